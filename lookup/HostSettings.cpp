@@ -1,0 +1,13 @@
+#include "HostSettings.h"
+
+#include "HostSettingsConfig.h"
+
+HostSettings CompiledHostSettings() {
+    return HostSettings{
+        QStringLiteral(PRIXOLO_PRICE_SERVICE_HOST), QStringLiteral(PRIXOLO_TMALL_DOMAIN),
+        QStringLiteral(PRIXOLO_TAOBAO_DOMAIN),      QStringLiteral(PRIXOLO_TAOBAO_ITEM_HOST),
+        QStringLiteral(PRIXOLO_JD_ITEM_HOST),       QStringLiteral(PRIXOLO_DANGDANG_PRODUCT_HOST),
+        QStringLiteral(PRIXOLO_AMAZON_CN_HOST),     QStringLiteral(PRIXOLO_SUNING_DOMAIN),
+        QStringLiteral(PRIXOLO_SPONSOR_HOST),
+    };
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The hosts the program talks to. The program uses the compiled-in values; tests pass their own.
+struct HostSettings {
+    QString PriceServiceHost;
+    QString TmallDomain;
+    QString TaobaoDomain;
+    QString TaobaoItemHost;
+    QString JdItemHost;
+    QString DangdangProductHost;
+    QString AmazonCnHost;
+    QString SuningDomain;
+    QString SponsorHost;
+};
+
+// The values this build was configured with.
+HostSettings CompiledHostSettings();

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <QByteArray>
+#include <QString>
+
+// Where a response body goes.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    // Returns false when the bytes could not be taken; the request is then aborted.
+    virtual bool Write(const char* data, std::size_t size) = 0;
+};
+
+class MemorySink : public ByteSink {
+public:
+    bool Write(const char* data, std::size_t size) override;
+    const QByteArray& Bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+};
+
+// The server answered with a status outside 2xx (or an unusable redirect). The message is the
+// status line exactly as the server sent it, e.g. "HTTP/1.1 404 Not Found".
+class HttpProtocolError : public std::runtime_error {
+public:
+    HttpProtocolError(const std::string& statusLine, int code)
+        : std::runtime_error(statusLine), code_(code) {}
+    int Code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// The request failed below HTTP: refused, unresolvable, timed out, reset, malformed response.
+class HttpConnectionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Option flags of HTTPOptions. Only the two below are acted upon by callers; the client keeps the
+// set as given.
+enum HTTPOption : unsigned {
+    hoInProcessAuth = 1u << 0,
+    hoKeepOrigProtocol = 1u << 1,
+    hoForceEncodeParams = 1u << 2,
+    hoNoParseMetaHTTPEquiv = 1u << 3,
+    hoWaitForUnexpectedData = 1u << 4,
+};
+
+enum class HttpProtocolVersion { pv1_0, pv1_1 };
+constexpr HttpProtocolVersion pv1_0 = HttpProtocolVersion::pv1_0;
+constexpr HttpProtocolVersion pv1_1 = HttpProtocolVersion::pv1_1;
+
+// An HTTP/1.x client over one libcurl easy handle, kept for the client's lifetime, so cookies
+// received are sent back on later requests of the same client.
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Settings, read at every request. Time-outs are in milliseconds; 0 means none. The read
+    // time-out is the longest wait for more data, not for the whole body.
+    unsigned HTTPOptions = hoForceEncodeParams;
+    HttpProtocolVersion ProtocolVersion = pv1_1;
+    bool AllowCookies = true;
+    bool HandleRedirects = false;
+    int ConnectTimeout = 0;
+    int ReadTimeout = 0;
+    std::string UserAgent = DefaultUserAgent();
+
+    static std::string DefaultUserAgent();
+
+    // GETs url into sink and returns the response code. A status outside 2xx raises
+    // HttpProtocolError and writes nothing into sink; transport failures raise
+    // HttpConnectionError. When redirects are followed, at most 15 redirect responses in a row
+    // are met: 14 are followed and the 15th ends the request without error, returning its code.
+    int Get(const QString& url, ByteSink& sink);
+
+    int ResponseCode() const { return responseCode_; }
+
+    // The URL as it goes on the wire: characters that cannot stand in a request line (space,
+    // controls, non-ASCII) percent-encoded, the fragment dropped.
+    static std::string WireUrl(const QString& url);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int responseCode_ = 0;
+};

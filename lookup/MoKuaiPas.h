@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class HttpClient;
+
+// The text between the first StartMark and the first EndMark after it (see MoKuaiPas.cpp for the
+// exact positions). Never fails.
+QString TextBetween(const QString& Source, const QString& StartMark, const QString& EndMark);
+
+// Fetches Url through Client, set up for the price service, and decodes the body as UTF-8
+// (Mode 1) or code page 936 (Mode 2). Every failure becomes its message in Result. Returns true
+// when an error was caught (Result then holds its message), false otherwise.
+bool GetUrlText(HttpClient& Client, const QString& Url, int Mode, QString& Result);

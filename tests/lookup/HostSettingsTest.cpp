@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include "HostSettings.h"
+
+TEST(HostSettings, CompiledValuesAreBareHostsWithOptionalPort) {
+    const HostSettings hosts = CompiledHostSettings();
+    for (const QString& host :
+         {hosts.PriceServiceHost, hosts.TmallDomain, hosts.TaobaoDomain, hosts.TaobaoItemHost,
+          hosts.JdItemHost, hosts.DangdangProductHost, hosts.AmazonCnHost, hosts.SuningDomain,
+          hosts.SponsorHost}) {
+        EXPECT_FALSE(host.isEmpty());
+        EXPECT_FALSE(host.contains(QLatin1Char('/'))) << host.toStdString();
+    }
+}
