@@ -1,0 +1,7 @@
+#include "PriceLookup.h"
+
+#include <utility>
+
+PriceLookup::PriceLookup(MainWindowState& state, Display& display, HostSettings hosts,
+                         QString pictureDir)
+    : state_(state), display_(display), hosts_(std::move(hosts)), pictureDir_(std::move(pictureDir)) {}
