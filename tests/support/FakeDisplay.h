@@ -7,7 +7,7 @@
 
 // A display that records what the lookup did to it.
 class FakeDisplay : public Display {
-public:
+  public:
     QString link;
     int checkedIndicator = 0;  // 0: none
     QString title;

@@ -8,7 +8,7 @@
 // An HTTP server on 127.0.0.1 at a free port, running on its own thread for the test's lifetime.
 // Register handlers on Server() before calling Start().
 class LocalServer {
-public:
+  public:
     LocalServer();
     ~LocalServer();
     LocalServer(const LocalServer&) = delete;
@@ -23,7 +23,7 @@ public:
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
     std::string Url(const std::string& path) const { return "http://" + Host() + path; }
 
-private:
+  private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
