@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "FakeDisplay.h"
+#include "PriceLookup.h"
+#include "QtPrinters.h"
+#include "RawHttpServer.h"
+
+namespace {
+
+const QString kWrongLink = QStringLiteral("链接错误,请检查链接");
+const QString kNoItemId = QStringLiteral("未搜索到商品ID哦,请查看是否是商品链接");
+const char* const kLookupUserAgent =
+    "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0; KB974487)";
+
+HostSettings ShopHosts(const std::string& priceService) {
+    HostSettings hosts;
+    hosts.PriceServiceHost = QString::fromStdString(priceService);
+    hosts.TmallDomain = QStringLiteral("tmall.com");
+    hosts.TaobaoDomain = QStringLiteral("taobao.com");
+    hosts.TaobaoItemHost = QStringLiteral("item.taobao.com");
+    hosts.JdItemHost = QStringLiteral("item.jd.com");
+    hosts.DangdangProductHost = QStringLiteral("product.dangdang.com");
+    hosts.AmazonCnHost = QStringLiteral("www.amazon.cn");
+    hosts.SuningDomain = QStringLiteral("suning.com");
+    hosts.SponsorHost = QStringLiteral("sponsor.invalid");
+    return hosts;
+}
+
+struct LinkCase {
+    const char* name;
+    QString link;
+    // Shop links the price service must receive, in order; empty when no query is made.
+    std::vector<std::string> shopLinks;
+    int indicator;  // checked afterwards; 0 for none
+    QString message;
+    QString id;  // afterwards; "old-id" when untouched
+    bool stampSent = true;
+};
+
+// The query the service receives for a shop link, up to the stamp.
+std::string QueryPrefix(const std::string& shopLink) {
+    return "GET /ext/productLinkSearch?group=items,prices&link=" + shopLink;
+}
+
+class GetItemsTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(GetItemsTest, RecognisesShopAndQueriesService) {
+    const LinkCase& c = GetParam();
+    int served = 0;
+    RawHttpServer service([&served](const std::string&) {
+        // The first answer sets a cookie, so a second query shows whether its client is fresh.
+        return RawHttpServer::Response("HTTP/1.1 200 OK", "{}",
+                                       ++served == 1 ? "Set-Cookie: seen=1\r\n" : "");
+    });
+    QTemporaryDir pictures;
+    MainWindowState state;
+    state.id = QStringLiteral("old-id");
+    state.Str = QStringLiteral("old-record");
+    FakeDisplay display;
+    display.link = c.link;
+    PriceLookup lookup(state, display, ShopHosts(service.Host()), pictures.path());
+
+    lookup.GetItems();
+
+    EXPECT_EQ(display.link, c.link.toLower()) << "the link box shows the lower-cased link";
+    EXPECT_EQ(display.checkedIndicator, c.indicator);
+    EXPECT_EQ(display.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    EXPECT_EQ(state.id, c.id);
+    EXPECT_EQ(state.Str, c.shopLinks.empty() ? QStringLiteral("old-record") : QStringLiteral("{}"));
+    EXPECT_FALSE(state.Http) << "the lookup's client is released";
+
+    const std::vector<std::string> heads = service.Heads();
+    ASSERT_EQ(heads.size(), c.shopLinks.size());
+    const std::regex stamped(R"(&_=\d{10}839 HTTP/1\.1$)");
+    for (size_t i = 0; i < heads.size(); ++i) {
+        const std::string line = RawHttpServer::RequestLine(heads[i]);
+        const std::string prefix = QueryPrefix(c.shopLinks[i]);
+        EXPECT_EQ(line.substr(0, prefix.size()), prefix);
+        if (c.stampSent) {
+            EXPECT_TRUE(std::regex_search(line, stamped)) << line;
+            EXPECT_EQ(line.size(), prefix.size() + std::string("&_=0123456789839 HTTP/1.1").size());
+        } else {
+            EXPECT_EQ(line, prefix + " HTTP/1.1");
+        }
+        EXPECT_EQ(RawHttpServer::Header(heads[i], "User-Agent"), kLookupUserAgent);
+        EXPECT_EQ(RawHttpServer::Header(heads[i], "Cookie"), "") << "each query has a fresh client";
+    }
+}
+
+const std::string kTaobaoItem = "http://item.taobao.com/item.htm?id=";
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, GetItemsTest,
+    ::testing::Values(
+        LinkCase{"Taobao",
+                 QStringLiteral("https://item.taobao.com/item.htm?id=123456789&spm=1"),
+                 {kTaobaoItem + "123456789"},
+                 1,
+                 {},
+                 QStringLiteral("123456789")},
+        LinkCase{"TmallInCapitals",
+                 QStringLiteral("HTTPS://DETAIL.TMALL.COM/ITEM.HTM?ID=52345678901&X=1"),
+                 {kTaobaoItem + "52345678901"},
+                 1,
+                 {},
+                 QStringLiteral("52345678901")},
+        LinkCase{"TaobaoUserIdComesFirst",
+                 QStringLiteral("https://shop.taobao.com/x?userid=77777&id=123456"),
+                 {kTaobaoItem + "77777"},
+                 1,
+                 {},
+                 QStringLiteral("77777")},
+        LinkCase{"TaobaoLeadingBlank",
+                 QStringLiteral(" https://item.taobao.com/item.htm?id=12345"),
+                 {kTaobaoItem + "12345"},
+                 1,
+                 {},
+                 QStringLiteral("12345")},
+        LinkCase{"TaobaoIdOfFour",
+                 QStringLiteral("https://item.taobao.com/i?id=1234&a"),
+                 {},
+                 1,
+                 kNoItemId,
+                 QStringLiteral("1234")},
+        LinkCase{"TaobaoIdOfFive",
+                 QStringLiteral("https://item.taobao.com/i?id=12345&a"),
+                 {kTaobaoItem + "12345"},
+                 1,
+                 {},
+                 QStringLiteral("12345")},
+        LinkCase{"TaobaoIdOfFifteen",
+                 QStringLiteral("https://item.taobao.com/i?id=123456789012345&a"),
+                 {kTaobaoItem + "123456789012345"},
+                 1,
+                 {},
+                 QStringLiteral("123456789012345")},
+        LinkCase{"TaobaoIdOfSixteen",
+                 QStringLiteral("https://item.taobao.com/i?id=1234567890123456&a"),
+                 {},
+                 1,
+                 kNoItemId,
+                 QStringLiteral("1234567890123456")},
+        LinkCase{"TaobaoWithoutIdMarker",
+                 QStringLiteral("https://item.taobao.com/item.htm"),
+                 {},
+                 1,
+                 kNoItemId,
+                 QStringLiteral("tps://item.taobao.com/item.htm")},
+        LinkCase{"Jd",
+                 QStringLiteral("http://item.jd.com/100012043978.html"),
+                 {"http://item.jd.com/100012043978.html"},
+                 2,
+                 {},
+                 QStringLiteral("100012043978")},
+        LinkCase{"JdWithoutHtml",
+                 QStringLiteral("http://item.jd.com/42"),
+                 {"http://item.jd.com/42.html"},
+                 2,
+                 {},
+                 QStringLiteral("42")},
+        LinkCase{"JdSecureSchemeIsNoShop",
+                 QStringLiteral("https://item.jd.com/1.html"),
+                 {},
+                 0,
+                 kWrongLink,
+                 QStringLiteral("old-id")},
+        LinkCase{"JdLeadingBlankIsNoShop",
+                 QStringLiteral(" http://item.jd.com/1.html"),
+                 {},
+                 0,
+                 kWrongLink,
+                 QStringLiteral("old-id")},
+        LinkCase{"Dangdang",
+                 QStringLiteral("http://product.dangdang.com/23579654.html?x"),
+                 {"http://product.dangdang.com/23579654.html"},
+                 3,
+                 {},
+                 QStringLiteral("23579654")},
+        LinkCase{"Amazon",
+                 QStringLiteral("http://www.amazon.cn/dp/B00ABC1234/ref=x"),
+                 {"http%3A%2F%2Fwww.amazon.cn%2Fdp%2FB00ABC1234"},
+                 4,
+                 {},
+                 QStringLiteral("B00ABC1234")},
+        LinkCase{"AmazonWithoutDp",
+                 QStringLiteral("http://www.amazon.cn/gp/x"),
+                 {"http%3A%2F%2Fwww.amazon.cn%2Fdp%2FP:"},
+                 4,
+                 {},
+                 QStringLiteral("P:")},
+        LinkCase{"Suning",
+                 QStringLiteral("https://product.suning.com/0070/123.html?a=B&c=d"),
+                 {"https://product.suning.com/0070/123.html?a=b&c=d"},
+                 5,
+                 {},
+                 QStringLiteral("old-id")},
+        LinkCase{"SuningFragmentIsNotSent",
+                 QStringLiteral("http://www.suning.com/a?b=1#frag"),
+                 {"http://www.suning.com/a?b=1"},
+                 5,
+                 {},
+                 QStringLiteral("old-id"),
+                 false},
+        LinkCase{
+            "TaobaoAndSuning",
+            QStringLiteral("https://item.taobao.com/item.htm?id=123456&from=suning.com"),
+            {kTaobaoItem + "123456", "https://item.taobao.com/item.htm?id=123456&from=suning.com"},
+            5,
+            {},
+            QStringLiteral("123456")},
+        LinkCase{"NoShop",
+                 QStringLiteral("https://example.com/item/1"),
+                 {},
+                 0,
+                 kWrongLink,
+                 QStringLiteral("old-id")}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+TEST(Button1Click, EmptyBoxAsksForALinkAndClearsTheIndicator) {
+    MainWindowState state;
+    FakeDisplay display;
+    display.checkedIndicator = 3;
+    PriceLookup lookup(state, display, ShopHosts("127.0.0.1:1"), QString());
+
+    lookup.Button1Click();
+
+    EXPECT_EQ(display.checkedIndicator, 0);
+    EXPECT_EQ(display.messages, QStringList{QStringLiteral("请填写商品链接!")});
+    EXPECT_FALSE(state.Http);
+}
+
+TEST(Button1Click, BlanksAreALinkThatMatchesNoShop) {
+    MainWindowState state;
+    FakeDisplay display;
+    display.link = QStringLiteral("   ");
+    display.checkedIndicator = 1;
+    PriceLookup lookup(state, display, ShopHosts("127.0.0.1:1"), QString());
+
+    lookup.Button1Click();
+
+    EXPECT_EQ(display.checkedIndicator, 0);
+    EXPECT_EQ(display.messages, QStringList{QStringLiteral("链接错误,请检查链接")});
+}
+
+TEST(PriceQueryStamp, IsWallClockSecondsFollowedBy839) {
+    const QString stamp = PriceQueryStamp();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{10}839$")).match(stamp).hasMatch())
+        << stamp.toStdString();
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 expected = QDateTime(now.date(), now.time(), Qt::UTC).toSecsSinceEpoch();
+    EXPECT_LE(std::llabs(stamp.chopped(3).toLongLong() - expected), 2);
+}
+
+}  // namespace
