@@ -1,0 +1,270 @@
+#include "HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Redirect responses followed in a row before the next one ends the request.
+constexpr long kMaxRedirectsFollowed = 14;
+// Longest single wait of the transfer loop, so the read time-out is checked often enough.
+constexpr int kMaxPollMs = 1000;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ShareDeleter {
+    void operator()(CURLSH* share) const { curl_share_cleanup(share); }
+};
+
+bool IsSuccess(long code) { return code >= 200 && code < 300; }
+
+char HexDigit(unsigned value) { return "0123456789ABCDEF"[value & 0xFu]; }
+
+}  // namespace
+
+bool MemorySink::Write(const char* data, std::size_t size) {
+    bytes_.append(data, static_cast<qsizetype>(size));
+    return true;
+}
+
+struct HttpClient::Impl {
+    // Declared before the easy handle so it outlives it: the handle refers to the cookie jar.
+    std::unique_ptr<CURLSH, ShareDeleter> share;
+    std::unique_ptr<CURLM, MultiDeleter> multi;
+    std::unique_ptr<CURL, EasyDeleter> easy;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // State of the request in progress.
+    ByteSink* sink = nullptr;
+    std::string statusLine;
+    std::exception_ptr sinkFailure;
+    bool sinkRefused = false;
+    bool awaitingData = false;  // a request is on the wire and the read time-out runs
+    Clock::time_point lastActivity;
+
+    void StartRequest(ByteSink& target) {
+        sink = &target;
+        statusLine.clear();
+        sinkFailure = nullptr;
+        sinkRefused = false;
+        awaitingData = false;
+        errorBuffer[0] = '\0';
+    }
+
+    void NoteActivity() { lastActivity = Clock::now(); }
+
+    long ResponseCode() const {
+        long code = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code);
+        return code;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const size_t bytes = size * count;
+        self->NoteActivity();
+        // Every response of a redirect chain starts with its status line; the last one counts.
+        std::string line(data, bytes);
+        if (line.rfind("HTTP/", 0) == 0) {
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            self->statusLine = line;
+        }
+        return bytes;
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const size_t bytes = size * count;
+        self->NoteActivity();
+        // Bodies of error and redirect responses never reach the sink.
+        if (!IsSuccess(self->ResponseCode())) return bytes;
+        try {
+            if (self->sink->Write(data, bytes)) return bytes;
+            self->sinkRefused = true;
+        } catch (...) {
+            // Exceptions must not cross libcurl's C frames; rethrown once the transfer ends.
+            self->sinkFailure = std::current_exception();
+        }
+        return CURL_WRITEFUNC_ERROR;
+    }
+
+    // A new socket is about to connect: the connect time-out applies, not the read time-out.
+    static int OnSocket(void* user, curl_socket_t, curlsocktype) {
+        static_cast<Impl*>(user)->awaitingData = false;
+        return CURL_SOCKOPT_OK;
+    }
+
+    // Connected and about to send the request: from now on the read time-out runs.
+    static int OnRequestReady(void* user, char*, char*, int, int) {
+        auto* self = static_cast<Impl*>(user);
+        self->awaitingData = true;
+        self->NoteActivity();
+        return CURL_PREREQFUNC_OK;
+    }
+
+    bool ReadTimedOut(int readTimeoutMs) const {
+        return readTimeoutMs > 0 && awaitingData &&
+               Clock::now() - lastActivity >= std::chrono::milliseconds(readTimeoutMs);
+    }
+
+    int PollBudgetMs(int readTimeoutMs) const {
+        if (readTimeoutMs <= 0 || !awaitingData) return kMaxPollMs;
+        const auto idle =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity);
+        const auto left = static_cast<int>(readTimeoutMs - idle.count());
+        return std::clamp(left, 1, kMaxPollMs);
+    }
+
+    // Runs the configured transfer. Returns curl's result; sets readTimedOut when the server
+    // kept silent for longer than the read time-out.
+    CURLcode Perform(int readTimeoutMs, bool& readTimedOut) {
+        readTimedOut = false;
+        if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK)
+            throw HttpConnectionError("Cannot start the HTTP request");
+        struct Detach {
+            CURLM* multi;
+            CURL* easy;
+            ~Detach() { curl_multi_remove_handle(multi, easy); }
+        } detach{multi.get(), easy.get()};
+
+        for (;;) {
+            int running = 0;
+            const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+            if (performed != CURLM_OK) throw HttpConnectionError(curl_multi_strerror(performed));
+            if (running == 0) break;
+            if (ReadTimedOut(readTimeoutMs)) {
+                readTimedOut = true;
+                return CURLE_OPERATION_TIMEDOUT;
+            }
+            const CURLMcode polled =
+                curl_multi_poll(multi.get(), nullptr, 0, PollBudgetMs(readTimeoutMs), nullptr);
+            if (polled != CURLM_OK) throw HttpConnectionError(curl_multi_strerror(polled));
+        }
+
+        CURLcode result = CURLE_OK;
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy.get())
+                result = message->data.result;
+        }
+        return result;
+    }
+
+    std::string TransportMessage(CURLcode result) const {
+        if (errorBuffer[0] != '\0') return errorBuffer;
+        return curl_easy_strerror(result);
+    }
+};
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+    InitCurlOnce();
+    impl_->share.reset(curl_share_init());
+    impl_->multi.reset(curl_multi_init());
+    impl_->easy.reset(curl_easy_init());
+    if (!impl_->share || !impl_->multi || !impl_->easy)
+        throw std::runtime_error("Cannot create the HTTP client");
+    curl_share_setopt(impl_->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+}
+
+HttpClient::~HttpClient() = default;
+
+std::string HttpClient::DefaultUserAgent() { return "Prixolo/0.0.2"; }
+
+std::string HttpClient::WireUrl(const QString& url) {
+    const QByteArray bytes = url.toUtf8();
+    std::string wire;
+    wire.reserve(static_cast<std::size_t>(bytes.size()));
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '#') break;  // the fragment stays with the client
+        if (byte <= 0x20 || byte >= 0x7F) {
+            wire += '%';
+            wire += HexDigit(byte >> 4);
+            wire += HexDigit(byte);
+        } else {
+            wire += c;
+        }
+    }
+    return wire;
+}
+
+int HttpClient::Get(const QString& url, ByteSink& sink) {
+    Impl& impl = *impl_;
+    CURL* easy = impl.easy.get();
+    const std::string wireUrl = WireUrl(url);
+    impl.StartRequest(sink);
+    responseCode_ = 0;
+
+    // Every option is set on every request, so a change of settings always takes effect.
+    curl_easy_setopt(easy, CURLOPT_URL, wireUrl.c_str());
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, impl.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                     ProtocolVersion == pv1_0 ? static_cast<long>(CURL_HTTP_VERSION_1_0)
+                                              : static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, UserAgent.empty() ? nullptr : UserAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, HandleRedirects ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirectsFollowed);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max(0, ConnectTimeout)));
+
+    // Detaching the shared jar leaves the handle with no cookie engine: nothing sent or stored.
+    curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+    if (AllowCookies) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, impl.share.get());
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    }
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &impl);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &impl);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Impl::OnSocket);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &impl);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Impl::OnRequestReady);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &impl);
+
+    bool readTimedOut = false;
+    const CURLcode result = impl.Perform(std::max(0, ReadTimeout), readTimedOut);
+    impl.sink = nullptr;
+
+    if (impl.sinkFailure) std::rethrow_exception(impl.sinkFailure);
+    if (readTimedOut) throw HttpConnectionError("Read timed out");
+    if (impl.sinkRefused) throw HttpConnectionError("The response body could not be stored");
+
+    const long code = impl.ResponseCode();
+    if (result == CURLE_TOO_MANY_REDIRECTS) {
+        // The redirect limit ends the request quietly with the last redirect's code.
+        responseCode_ = static_cast<int>(code);
+        return responseCode_;
+    }
+    if (result != CURLE_OK) throw HttpConnectionError(impl.TransportMessage(result));
+
+    responseCode_ = static_cast<int>(code);
+    if (!IsSuccess(code)) {
+        // A 3xx that got here was not followed: redirects are off, or it named no target.
+        const std::string line =
+            impl.statusLine.empty() ? "HTTP " + std::to_string(code) : impl.statusLine;
+        throw HttpProtocolError(line, responseCode_);
+    }
+    return responseCode_;
+}

@@ -1,0 +1,79 @@
+#include "MoKuaiPas.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include <QStringDecoder>
+
+#include "HttpClient.h"
+
+namespace {
+
+// A missing end marker does not take the whole rest of the text, only this many code units.
+constexpr qsizetype kMissingEndLength = 999;
+
+// 1-based position of the first occurrence of needle in haystack, 0 when absent.
+qsizetype FirstPosition(const QString& haystack, const QString& needle) {
+    return haystack.indexOf(needle) + 1;
+}
+
+// The decoder for the body: UTF-8 (mode 1) or code page 936 (mode 2). The charset the server
+// declares is deliberately not trusted.
+QStringDecoder BodyDecoder(int mode) {
+    switch (mode) {
+        case 1:
+            return QStringDecoder(QStringDecoder::Utf8);
+        case 2: {
+            QStringDecoder gbk("GBK");
+            if (!gbk.isValid()) throw std::runtime_error("The GBK text encoding is not available");
+            return gbk;
+        }
+        default:
+            throw std::invalid_argument("Unknown text mode " + std::to_string(mode));
+    }
+}
+
+void ConfigureForPriceService(HttpClient& client) {
+    client.HTTPOptions = (client.HTTPOptions | hoKeepOrigProtocol) & ~unsigned{hoForceEncodeParams};
+    client.ProtocolVersion = pv1_1;
+    client.AllowCookies = true;
+    client.HandleRedirects = true;
+    client.ConnectTimeout = 30000;
+    client.ReadTimeout = 30000;
+    client.UserAgent = "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0; KB974487)";
+}
+
+}  // namespace
+
+QString TextBetween(const QString& Source, const QString& StartMark, const QString& EndMark) {
+    // Positions are 1-based. The content starts right after the first start marker; when that
+    // marker is absent, n is just its length.
+    const qsizetype a = FirstPosition(Source, StartMark);
+    const qsizetype n = a + StartMark.size();
+    // The end marker is looked for from one code unit past the content start on, so an end
+    // marker right after the start marker is skipped.
+    const QString rest = n < Source.size() ? Source.mid(n) : QString();
+    qsizetype b = FirstPosition(rest, EndMark);
+    if (b == 0) b = kMissingEndLength;
+    const qsizetype start = std::max<qsizetype>(n, 1) - 1;
+    if (start >= Source.size()) return QString();
+    return Source.mid(start, b);
+}
+
+bool GetUrlText(HttpClient& Client, const QString& Url, int Mode, QString& Result) {
+    if (Url.isEmpty()) return false;
+    try {
+        ConfigureForPriceService(Client);
+        QStringDecoder decoder = BodyDecoder(Mode);
+        MemorySink body;
+        const int code = Client.Get(Url, body);
+        // A lone byte is no record; such bodies are ignored like any other non-200 answer.
+        if (code == 200 && body.Bytes().size() > 1) Result = decoder.decode(body.Bytes());
+        return false;
+    } catch (const std::exception& error) {
+        // The caller takes the message in place of a body.
+        Result = QString::fromUtf8(error.what());
+        return true;
+    }
+}
