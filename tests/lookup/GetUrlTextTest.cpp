@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HttpClient.h"
+#include "LocalServer.h"
+#include "MoKuaiPas.h"
+#include "QtPrinters.h"
+#include "RawHttpServer.h"
+
+namespace {
+
+// What a caller's Result holds before the call, to see whether it was written.
+const QString kUntouched = QStringLiteral("untouched");
+
+// "价格历史" in code page 936.
+const std::string kGbkBody = "\xBC\xDB\xB8\xF1\xC0\xFA\xCA\xB7";
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+TEST(GetUrlText, ReturnsBodiesOfTwoBytesOrMoreFromA200) {
+    struct Case {
+        const char* name;
+        std::string statusLine;
+        std::string body;
+        std::string contentType;
+        int mode;
+        QString result;
+        bool caught;
+    };
+    const std::vector<Case> cases = {
+        {"empty body", "HTTP/1.1 200 OK", "", "text/plain", 2, kUntouched, false},
+        {"one byte", "HTTP/1.1 200 OK", "x", "text/plain", 2, kUntouched, false},
+        {"two bytes", "HTTP/1.1 200 OK", "{}", "text/plain", 2, "{}", false},
+        {"success other than 200", "HTTP/1.1 203 Non-Authoritative Information", "{}", "text/plain",
+         2, kUntouched, false},
+        {"declared charset ignored in mode 2", "HTTP/1.1 200 OK", kGbkBody,
+         "text/html; charset=utf-8", 2, QStringLiteral("价格历史"), false},
+        {"UTF-8 in mode 1", "HTTP/1.1 200 OK", "\xE4\xBB\xB7\xE6\xA0\xBC", "text/html; charset=gbk",
+         1, QStringLiteral("价格"), false},
+        {"error status gives its status line", "HTTP/1.1 404 Not Found", "missing", "text/plain", 2,
+         "HTTP/1.1 404 Not Found", true},
+        {"304 gives its status line", "HTTP/1.1 304 Not Modified", "", "text/plain", 2,
+         "HTTP/1.1 304 Not Modified", true},
+        {"redirect without target gives its status line", "HTTP/1.1 301 Moved Permanently", "",
+         "text/plain", 2, "HTTP/1.1 301 Moved Permanently", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpServer server([&c](const std::string&) {
+            return RawHttpServer::Response(c.statusLine, c.body,
+                                           "Content-Type: " + c.contentType + "\r\n");
+        });
+        HttpClient client;
+        QString result = kUntouched;
+        EXPECT_EQ(GetUrlText(client, Q("http://" + server.Host() + "/record"), c.mode, result),
+                  c.caught);
+        EXPECT_EQ(result, c.result);
+    }
+}
+
+TEST(GetUrlText, EmptyUrlDoesNothing) {
+    HttpClient client;
+    QString result = kUntouched;
+    EXPECT_FALSE(GetUrlText(client, QString(), 2, result));
+    EXPECT_EQ(result, kUntouched);
+    EXPECT_EQ(client.UserAgent, HttpClient::DefaultUserAgent());
+    EXPECT_FALSE(client.HandleRedirects);
+    EXPECT_EQ(client.ResponseCode(), 0);
+}
+
+TEST(GetUrlText, LeavesThePriceServiceSettingsOnTheClient) {
+    RawHttpServer server(
+        [](const std::string&) { return RawHttpServer::Response("HTTP/1.1 200 OK", "{}"); });
+    HttpClient client;
+    client.HTTPOptions = hoForceEncodeParams | hoInProcessAuth;
+    client.ProtocolVersion = pv1_0;
+    client.AllowCookies = false;
+    client.ConnectTimeout = 5;
+    client.ReadTimeout = 5;
+    QString result;
+    EXPECT_FALSE(GetUrlText(client, Q("http://" + server.Host() + "/"), 2, result));
+
+    EXPECT_EQ(client.HTTPOptions, unsigned{hoInProcessAuth | hoKeepOrigProtocol});
+    EXPECT_EQ(client.ProtocolVersion, pv1_1);
+    EXPECT_TRUE(client.AllowCookies);
+    EXPECT_TRUE(client.HandleRedirects);
+    EXPECT_EQ(client.ConnectTimeout, 30000);
+    EXPECT_EQ(client.ReadTimeout, 30000);
+    const std::string agent =
+        "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0; KB974487)";
+    EXPECT_EQ(client.UserAgent, agent);
+
+    // The request itself went out with these settings.
+    ASSERT_EQ(server.Heads().size(), 1u);
+    const std::string head = server.Heads().front();
+    EXPECT_EQ(RawHttpServer::RequestLine(head), "GET / HTTP/1.1");
+    EXPECT_EQ(RawHttpServer::Header(head, "User-Agent"), agent);
+}
+
+TEST(GetUrlText, FollowsRedirectsAndStopsQuietlyAtTheLimit) {
+    LocalServer server;
+    // "/hop/N" redirects to "/hop/N-1"; "/hop/0" is the record.
+    server.Server().Get(R"(/hop/(\d+))",
+                        [](const httplib::Request& request, httplib::Response& response) {
+                            const int left = std::stoi(request.matches[1]);
+                            if (left == 0) {
+                                response.set_content("record", "text/plain");
+                            } else {
+                                response.set_redirect("/hop/" + std::to_string(left - 1), 302);
+                            }
+                        });
+    server.Start();
+
+    struct Case {
+        int hops;
+        QString result;
+    };
+    for (const Case& c : std::vector<Case>{{3, "record"}, {15, kUntouched}}) {
+        SCOPED_TRACE("hops " + std::to_string(c.hops));
+        HttpClient client;
+        QString result = kUntouched;
+        EXPECT_FALSE(
+            GetUrlText(client, Q(server.Url("/hop/" + std::to_string(c.hops))), 2, result));
+        EXPECT_EQ(result, c.result);
+    }
+}
+
+TEST(GetUrlText, TransportFailureBecomesTheResult) {
+    // A server that has gone away leaves its port refusing connections.
+    std::string url;
+    {
+        RawHttpServer gone([](const std::string&) { return std::string(); });
+        url = "http://" + gone.Host() + "/";
+    }
+    HttpClient client;
+    QString result = kUntouched;
+    EXPECT_TRUE(GetUrlText(client, Q(url), 2, result));
+    EXPECT_NE(result, kUntouched);
+    EXPECT_FALSE(result.isEmpty());
+}
+
+TEST(GetUrlText, UnknownModeIsRefusedBeforeAnyRequest) {
+    RawHttpServer server(
+        [](const std::string&) { return RawHttpServer::Response("HTTP/1.1 200 OK", "{}"); });
+    HttpClient client;
+    QString result = kUntouched;
+    EXPECT_TRUE(GetUrlText(client, Q("http://" + server.Host() + "/"), 3, result));
+    EXPECT_TRUE(result.contains(QLatin1String("mode"))) << result.toStdString();
+    EXPECT_TRUE(server.Heads().empty());
+}
+
+}  // namespace
