@@ -1,0 +1,66 @@
+#include "LineList.h"
+
+namespace {
+
+bool IsLineBreak(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+bool IsQuote(QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); }
+
+}  // namespace
+
+QString LineList::Text() const {
+    QString result;
+    for (const QString& line : lines_) {
+        result += line;
+        result += QLatin1String("\r\n");
+    }
+    return result;
+}
+
+void LineList::SetText(const QString& text) {
+    lines_.clear();
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    const qsizetype end = nul < 0 ? text.size() : nul;
+    qsizetype lineStart = 0;
+    qsizetype i = 0;
+    while (i < end) {
+        const QChar c = text[i];
+        if (!IsLineBreak(c)) {
+            ++i;
+            continue;
+        }
+        lines_.append(text.mid(lineStart, i - lineStart));
+        ++i;
+        // CR LF is one break; LF CR is two.
+        if (c == QLatin1Char('\r') && i < end && text[i] == QLatin1Char('\n')) ++i;
+        lineStart = i;
+    }
+    if (lineStart < end) lines_.append(text.mid(lineStart, end - lineStart));
+}
+
+void LineList::SetCommaText(const QString& text) {
+    lines_.clear();
+    const qsizetype end = text.size();
+    qsizetype i = 0;
+    while (i < end) {
+        while (i < end && IsLineBreak(text[i])) ++i;
+        if (i >= end) break;
+        QString item;
+        while (i < end) {
+            const QChar c = text[i];
+            if (IsQuote(c)) {
+                // A quoted run keeps commas and line breaks; it ends at the same quote or at the
+                // end of the text.
+                const qsizetype close = text.indexOf(c, i + 1);
+                const qsizetype runEnd = close < 0 ? end : close + 1;
+                item += text.mid(i, runEnd - i);
+                i = runEnd;
+                continue;
+            }
+            if (c == QLatin1Char(',') || IsLineBreak(c)) break;
+            item += c;
+            ++i;
+        }
+        if (!item.isEmpty()) lines_.append(item);
+        if (i < end && text[i] == QLatin1Char(',')) ++i;
+    }
+}
