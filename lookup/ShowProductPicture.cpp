@@ -1,0 +1,35 @@
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+
+#include "FileSink.h"
+#include "PriceLookup.h"
+#include "pictures/PictureKinds.h"
+
+void PriceLookup::ShowProductPicture(const QString& Url) {
+    // Every failure is dropped here: the picture box keeps what it showed and nothing is reported.
+    try {
+        if (!state_.Http) return;
+        const QDir dir(PictureDir());
+        const QString downloadPath = dir.filePath(QStringLiteral("pic.x"));
+        {
+            FileSink sink(downloadPath);
+            state_.Http->Get(Url, sink);
+        }
+
+        QFile download(downloadPath);
+        if (!download.open(QIODevice::ReadOnly)) return;
+        const QByteArray bytes = download.readAll();
+        download.close();
+
+        const PictureKind* kind = FindPictureKind(PictureSignature(bytes));
+        if (!kind) return;
+        const std::unique_ptr<Picture> picture = kind->make();
+        picture->LoadFromBytes(bytes);
+        const QString savedPath = dir.filePath(QString::fromLatin1(kind->fileName));
+        picture->SaveToFile(savedPath);
+        display_.LoadPicture(savedPath);
+    } catch (...) {
+    }
+}

@@ -1,0 +1,34 @@
+#include "pictures/PictureKinds.h"
+
+#include "pictures/BmpPicture.h"
+#include "pictures/GifPicture.h"
+#include "pictures/JpegPicture.h"
+#include "pictures/PngPicture.h"
+
+namespace {
+
+template <typename T>
+std::unique_ptr<Picture> Make() {
+    return std::make_unique<T>();
+}
+
+// The file names keep exactly this letter case.
+const PictureKind kKinds[] = {
+    {"FFD8", "pic.jpg", Make<JpegPicture>},
+    {"8950", "pic.PNG", Make<PngPicture>},
+    {"424D", "pic.BMP", Make<BmpPicture>},
+    {"4749", "pic.GIF", Make<GifPicture>},
+};
+
+}  // namespace
+
+QString PictureSignature(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.left(2).toHex().toUpper());
+}
+
+const PictureKind* FindPictureKind(const QString& signature) {
+    for (const PictureKind& kind : kKinds) {
+        if (signature == QLatin1String(kind.signature)) return &kind;
+    }
+    return nullptr;
+}
