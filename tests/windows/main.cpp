@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include "PrixoloApplication.h"
+
+// The window tests run headless, inside the program's own application object.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrixoloApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

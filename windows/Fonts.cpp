@@ -1,0 +1,32 @@
+#include "Fonts.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QString>
+#include <QWidget>
+
+void MakeTahomaAvailable() {
+    const QString family = QStringLiteral("Tahoma");
+    if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) return;
+    for (const char* file :
+         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+        QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+}
+
+QFont SystemStatusBarFont() {
+    const QFont system = QApplication::font("QStatusBar");
+    QFont font;
+    font.setFamilies(system.families());
+    if (system.pixelSize() > 0)
+        font.setPixelSize(system.pixelSize());
+    else
+        font.setPointSizeF(system.pointSizeF());
+    font.setWeight(system.weight());
+    font.setStyle(system.style());
+    return font;
+}
+
+void SetFontOnTree(QWidget& top, const QFont& font) {
+    top.setFont(font);
+    for (QWidget* widget : top.findChildren<QWidget*>()) widget->setFont(font);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// A modal message box with the text and one OK button (Enter and Esc close it), titled with the
+// application title.
+void ShowMessageBox(QWidget* parent, const QString& text);
+
+// The default error box: error icon, one OK button, the application title and the text.
+void ShowErrorBox(const QString& text);

@@ -1,0 +1,43 @@
+#include "PrixoloApplication.h"
+
+#include <QFileInfo>
+#include <QIcon>
+
+#include "ErrorHandling.h"
+#include "Fonts.h"
+
+namespace {
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48})
+        icon.addFile(QStringLiteral(":/icons/prixolo-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+}  // namespace
+
+PrixoloApplication::PrixoloApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The resources live in a static library; without this call the linker may leave them out.
+    Q_INIT_RESOURCE(prixolo);
+    MakeTahomaAvailable();
+    setWindowIcon(ProgramIcon());
+}
+
+bool PrixoloApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleCurrentException();
+        return false;
+    }
+}
+
+QString PrixoloApplication::Title() { return TitleFromExecutable(applicationFilePath()); }
+
+QString PrixoloApplication::TitleFromExecutable(const QString& executablePath) {
+    const QString name = QFileInfo(executablePath).fileName();
+    const QString stem = name.left(name.indexOf(QLatin1Char('.')));
+    if (stem.isEmpty()) return stem;
+    return stem.left(1).toUpper() + stem.mid(1).toLower();
+}

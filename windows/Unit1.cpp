@@ -1,0 +1,111 @@
+#include "Unit1.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+
+#include "ErrorHandling.h"
+#include "Fonts.h"
+#include "Form1Display.h"
+#include "FormLoader.h"
+#include "PriceLookup.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QString LayoutResource = QStringLiteral(":/forms/Unit1.ui");
+// The layout names the family (Tahoma); its size is 11 pixels, 8 points on a 96 dpi screen.
+constexpr int FontPixelSize = 11;
+
+template <typename Control>
+Control* FindControl(const QWidget& window, const char* name) {
+    auto* control = window.findChild<Control*>(QLatin1String(name));
+    if (!control) throw std::runtime_error(std::string("main window layout lacks ") + name);
+    return control;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : TForm1(CompiledHostSettings(), QCoreApplication::applicationDirPath(), parent) {}
+
+TForm1::TForm1(HostSettings hosts, QString pictureDir, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      display_(std::make_unique<Form1Display>(*this)),
+      lookup_(std::make_unique<PriceLookup>(state_, *display_, std::move(hosts),
+                                            std::move(pictureDir))) {
+    QFont windowFont = font();
+    windowFont.setPixelSize(FontPixelSize);
+    setFont(windowFont);
+    LoadFormLayout(*this, LayoutResource);
+    setFixedSize(size());
+    setBackgroundRole(QPalette::Button);
+    setAttribute(Qt::WA_StyledBackground);
+
+    LabeledEdit1 = FindControl<QLineEdit>(*this, "LabeledEdit1");
+    StatusPanel1 = FindControl<QLabel>(*this, "StatusBar1Panel1");
+    Image1 = FindControl<QLabel>(*this, "Image1");
+    GroupBox2 = FindControl<QGroupBox>(*this, "GroupBox2");
+    Memo1 = FindControl<QPlainTextEdit>(*this, "Memo1");
+    Indicators = FindControl<QButtonGroup>(*this, "IndicatorGroup");
+    Button1 = FindControl<QPushButton>(*this, "Button1");
+    // The status bar keeps the desktop's status-bar font instead of the window's Tahoma.
+    SetFontOnTree(*FindControl<QStatusBar>(*this, "StatusBar1"), SystemStatusBarFont());
+
+    for (int number = 1; number <= 5; ++number) {
+        const QString name = QStringLiteral("RadioButton%1").arg(number);
+        Indicators->setId(FindControl<QRadioButton>(*this, name.toLatin1().constData()), number);
+    }
+
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { Button1Click(); }); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::GetItems() { lookup_->GetItems(); }
+
+void TForm1::GetTAOBAO() { lookup_->GetTAOBAO(); }
+
+void TForm1::Button1Click() { lookup_->Button1Click(); }
+
+void TForm1::FormShow() {}
+
+void TForm1::setVisible(bool visible) {
+    if (visible && !isVisible() && !runningShowHandler_) {
+        runningShowHandler_ = true;
+        RunHandler([this] { FormShow(); });
+        runningShowHandler_ = false;
+        CentreOnScreen();
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm1::CentreOnScreen() {
+    if (!isWindow()) return;
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+QRadioButton* TForm1::Indicator(int number) const {
+    auto* button = qobject_cast<QRadioButton*>(Indicators->button(number));
+    if (!button) throw std::out_of_range("shop indicator " + std::to_string(number));
+    return button;
+}

@@ -1,0 +1,89 @@
+// The display operations of the main window, over its controls.
+
+#include <stdexcept>
+
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "MessageBoxes.h"
+#include "Unit1.h"
+
+namespace {
+
+// The image format read for a picture file, chosen by its extension alone.
+QByteArray PictureFormat(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == u"jpg" || extension == u"jpeg") return "jpeg";
+    if (extension == u"png") return "png";
+    if (extension == u"bmp") return "bmp";
+    if (extension == u"gif") return "gif";
+    return {};
+}
+
+std::runtime_error PictureError(const QString& text) {
+    return std::runtime_error(text.toUtf8().toStdString());
+}
+
+}  // namespace
+
+QString TForm1::LinkText() const { return LabeledEdit1->text(); }
+
+void TForm1::SetLinkText(const QString& text) { LabeledEdit1->setText(text); }
+
+void TForm1::CheckIndicator(int number) { Indicator(number)->setChecked(true); }
+
+bool TForm1::IsIndicatorChecked(int number) const { return Indicator(number)->isChecked(); }
+
+void TForm1::UncheckAllIndicators() {
+    // An exclusive group refuses to uncheck its checked button.
+    Indicators->setExclusive(false);
+    for (QAbstractButton* button : Indicators->buttons()) button->setChecked(false);
+    Indicators->setExclusive(true);
+}
+
+void TForm1::SetTitle(const QString& text) { StatusPanel1->setText(text); }
+
+void TForm1::SetPriceCaption(const QString& text) { GroupBox2->setTitle(text); }
+
+void TForm1::ClearPriceList() {
+    Memo1->clear();
+    priceListEmpty_ = true;
+}
+
+void TForm1::AddPriceLine(const QString& line) {
+    // Placed by hand: appendPlainText drops an empty first line, and the next line then takes
+    // its place. The list stays scrolled to its end while lines come in, as appending does.
+    QScrollBar* bar = Memo1->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!priceListEmpty_) cursor.insertBlock();
+    cursor.insertText(line);
+    priceListEmpty_ = false;
+    if (atEnd) bar->setValue(bar->maximum());
+}
+
+void TForm1::LoadPicture(const QString& path) {
+    const QByteArray format = PictureFormat(path);
+    if (format.isEmpty())
+        throw PictureError(
+            QStringLiteral("未知的图片文件扩展名 (.%1)").arg(QFileInfo(path).suffix()));
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw PictureError(QStringLiteral("无法读取图片 %1: %2").arg(path, reader.errorString()));
+    Image1->setPixmap(QPixmap::fromImage(image));
+}
+
+void TForm1::ShowMessage(const QString& text) { ShowMessageBox(this, text); }
