@@ -1,0 +1,22 @@
+#include "SponsorBrowserLoader.h"
+
+#include <utility>
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "SponsorWebView.h"
+
+bool SponsorBrowserAvailable() { return true; }
+
+std::unique_ptr<SponsorBrowser> CreateSponsorBrowser(QWidget& parent,
+                                                     SponsorBrowser::Events events) {
+    auto browser = std::make_unique<SponsorWebView>(std::move(events));
+    QLayout* layout = parent.layout();
+    if (!layout) {
+        layout = new QVBoxLayout(&parent);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(browser.get());
+    return browser;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+#include <QString>
+#include <QUrl>
+
+#include "SponsorBrowser.h"
+
+class ApplicationEvents;
+class QEvent;
+class QKeyEvent;
+class QLabel;
+
+// The sponsor window: the sponsor page in an embedded browser above a hint panel. It has no
+// close button; it closes itself when the page opens a new window, which marks the main window's
+// Open, and any other close leaves Open as it was.
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+  public:
+    // A window showing the compiled-in sponsor site.
+    explicit TForm2(QWidget* parent = nullptr);
+    explicit TForm2(QString sponsorHost, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // The show handler: runs each time the window is about to come on screen.
+    void FormShow();
+    // A page load has finished: scrolls the sponsor block into view and trims the page.
+    void WebBrowser1DocumentComplete();
+    // The page opens a new window: the user chose a sponsor link.
+    void WebBrowser1NewWindow3();
+    // Sees every event of the program; true drops it. Right mouse clicks into the browser are
+    // dropped, so the page shows no context menu.
+    bool ApplicationEvents1Message(QObject* target, QEvent* event);
+
+    // Opens the address of a new window of the page in the user's own web browser. Only web
+    // addresses get here. Replaceable, so that no browser need be launched.
+    std::function<void(const QUrl&)> OpenInUserBrowser;
+
+    // The embedded browser, or null while the window has not been shown.
+    SponsorBrowser* Browser() const { return browser_.get(); }
+
+    // Showing runs FormShow first, then centres the window on the screen and shows it.
+    void setVisible(bool visible) override;
+
+  protected:
+    // Esc does not close this window, unlike other dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void OpenNewWindowUrl(const QUrl& url);
+    bool IsInBrowser(QObject* target) const;
+    void CentreOnScreen();
+
+    QString sponsorHost_;
+    QWidget* WebBrowser1 = nullptr;
+    QLabel* Panel1 = nullptr;
+    // Unhooked before the window's children go, so it never sees a window half torn down.
+    std::unique_ptr<ApplicationEvents> ApplicationEvents1;
+    // Destroyed before the window's children, so nothing the browser reports reaches a window
+    // that is being torn down.
+    std::unique_ptr<SponsorBrowser> browser_;
+};
+
+// The sponsor window, created hidden at start-up.
+extern TForm2* Form2;
