@@ -103,7 +103,9 @@ bool PerlRegEx::Match() {
 bool PerlRegEx::MatchAgain() {
     if (impl_->ovector.empty()) return false;
     impl_->Compile(Options);
-    return impl_->Exec(impl_->ovector[1], PCRE_NOTEMPTY);
+    // The previous match already validated the whole subject as UTF-8, and its end is a
+    // character boundary; checking again on every call would make a long subject quadratic.
+    return impl_->Exec(impl_->ovector[1], PCRE_NOTEMPTY | PCRE_NO_UTF8_CHECK);
 }
 
 int PerlRegEx::GroupCount() const {
