@@ -39,5 +39,5 @@ QString PrixoloApplication::TitleFromExecutable(const QString& executablePath) {
     const QString name = QFileInfo(executablePath).fileName();
     const QString stem = name.left(name.indexOf(QLatin1Char('.')));
     if (stem.isEmpty()) return stem;
-    return stem.left(1).toUpper() + stem.mid(1).toLower();
+    return stem.left(1) + stem.mid(1).toLower();
 }

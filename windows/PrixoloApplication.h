@@ -17,7 +17,7 @@ class PrixoloApplication : public QApplication {
 
     // The title of the program's message boxes, taken from the executable's file name.
     static QString Title();
-    // The executable's file name up to its first ".", first letter in upper case and the rest
-    // in lower case: "/usr/bin/prixolo" gives "Prixolo".
+    // The executable's file name up to its first ".", all but its first character in lower
+    // case: "/usr/bin/prixolo" gives "prixolo", "/opt/PRIXOLO.bin" gives "Prixolo".
     static QString TitleFromExecutable(const QString& executablePath);
 };

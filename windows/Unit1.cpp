@@ -78,11 +78,36 @@ TForm1::TForm1(HostSettings hosts, QString pictureDir, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::GetItems() { lookup_->GetItems(); }
+namespace {
 
-void TForm1::GetTAOBAO() { lookup_->GetTAOBAO(); }
+// Shows the price lines a lookup gathered when it returns, also when an error ends it.
+class PriceListFlush {
+  public:
+    explicit PriceListFlush(TForm1& form) : form_(form) {}
+    ~PriceListFlush() { form_.FlushPriceList(); }
+    PriceListFlush(const PriceListFlush&) = delete;
+    PriceListFlush& operator=(const PriceListFlush&) = delete;
 
-void TForm1::Button1Click() { lookup_->Button1Click(); }
+  private:
+    TForm1& form_;
+};
+
+}  // namespace
+
+void TForm1::GetItems() {
+    const PriceListFlush flush(*this);
+    lookup_->GetItems();
+}
+
+void TForm1::GetTAOBAO() {
+    const PriceListFlush flush(*this);
+    lookup_->GetTAOBAO();
+}
+
+void TForm1::Button1Click() {
+    const PriceListFlush flush(*this);
+    lookup_->Button1Click();
+}
 
 void TForm1::FormShow() {}
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "HostSettings.h"
@@ -52,6 +53,9 @@ class TForm1 : public QWidget {
     void SetPriceCaption(const QString& text);
     void ClearPriceList();
     void AddPriceLine(const QString& line);
+    // Puts the price lines gathered since the last call into the price list. Lookups run through
+    // this window's methods do it when they return; tests calling the display directly call it.
+    void FlushPriceList();
     // Loads the picture box from a JPEG, PNG, bitmap or GIF file, chosen by its extension.
     // Throws std::runtime_error when the file cannot be read as that type; the box then keeps
     // its picture.
@@ -67,6 +71,7 @@ class TForm1 : public QWidget {
     std::unique_ptr<PriceLookup> lookup_;
     bool runningShowHandler_ = false;
     bool priceListEmpty_ = true;
+    QStringList pendingPriceLines_;
 
     QLineEdit* LabeledEdit1 = nullptr;
     QLabel* StatusPanel1 = nullptr;

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
 
 #include "MessageBoxes.h"
 #include "Unit1.h"
@@ -56,19 +57,32 @@ void TForm1::SetTitle(const QString& text) { StatusPanel1->setText(text); }
 void TForm1::SetPriceCaption(const QString& text) { GroupBox2->setTitle(text); }
 
 void TForm1::ClearPriceList() {
+    pendingPriceLines_.clear();
     Memo1->clear();
     priceListEmpty_ = true;
 }
 
 void TForm1::AddPriceLine(const QString& line) {
+    // Lines are gathered and placed in one edit: placing them one at a time costs a layout pass
+    // each, and a long price history then takes seconds. The window cannot repaint while a
+    // lookup runs anyway; should a caller not flush, the next turn of the event loop does.
+    if (pendingPriceLines_.isEmpty()) QTimer::singleShot(0, this, [this] { FlushPriceList(); });
+    pendingPriceLines_.append(line);
+}
+
+void TForm1::FlushPriceList() {
+    if (pendingPriceLines_.isEmpty()) return;
     // Placed by hand: appendPlainText drops an empty first line, and the next line then takes
     // its place. The list stays scrolled to its end while lines come in, as appending does.
     QScrollBar* bar = Memo1->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
     QTextCursor cursor(Memo1->document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     if (!priceListEmpty_) cursor.insertBlock();
-    cursor.insertText(line);
+    cursor.insertText(pendingPriceLines_.join(QLatin1Char('\n')));
+    cursor.endEditBlock();
+    pendingPriceLines_.clear();
     priceListEmpty_ = false;
     if (atEnd) bar->setValue(bar->maximum());
 }

@@ -88,10 +88,25 @@ TEST_F(DisplayTest, PriceListTakesLinesAtItsEnd) {
         form_.AddPriceLine(QStringLiteral("old"));
         form_.ClearPriceList();
         EXPECT_TRUE(memo->toPlainText().isEmpty());
-        for (const QString& line : lines) form_.AddPriceLine(line);
+        // Half the lines in one batch, the rest in another: batches join like single lines.
+        for (int i = 0; i < lines.size(); ++i) {
+            form_.AddPriceLine(lines[i]);
+            if (i == lines.size() / 2) form_.FlushPriceList();
+        }
+        form_.FlushPriceList();
         EXPECT_EQ(memo->toPlainText(), lines.join(u'\n'));
         EXPECT_EQ(memo->blockCount(), lines.size());
     }
+}
+
+// Lines that nobody flushes still reach the list on the next turn of the event loop.
+TEST_F(DisplayTest, PriceListShowsUnflushedLinesOnTheNextEventLoopTurn) {
+    auto* memo = Find<QPlainTextEdit>("Memo1");
+    form_.ClearPriceList();
+    form_.AddPriceLine(QStringLiteral("a"));
+    form_.AddPriceLine(QStringLiteral("b"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\nb"));
 }
 
 // Many lines leave the list scrolled to its end, as the lookup's last price is the newest.
@@ -99,6 +114,7 @@ TEST_F(DisplayTest, PriceListFollowsItsEnd) {
     auto* memo = Find<QPlainTextEdit>("Memo1");
     form_.show();
     for (int line = 0; line < 200; ++line) form_.AddPriceLine(QString::number(line));
+    form_.FlushPriceList();
     QScrollBar* bar = memo->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());

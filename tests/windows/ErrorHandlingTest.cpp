@@ -41,9 +41,10 @@ TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersPastIt) {
     }
 }
 
-TEST(ApplicationTitle, IsTheExecutableNameUpToItsFirstDotCapitalised) {
+TEST(ApplicationTitle, IsTheExecutableNameUpToItsFirstDotWithTheRestLowerCased) {
     const std::vector<std::pair<QString, QString>> cases = {
-        {QStringLiteral("/usr/bin/prixolo"), QStringLiteral("Prixolo")},
+        {QStringLiteral("/usr/bin/prixolo"), QStringLiteral("prixolo")},
+        {QStringLiteral("/opt/pRIXOLO"), QStringLiteral("prixolo")},
         {QStringLiteral("/opt/PRIXOLO.bin.old"), QStringLiteral("Prixolo")},
         {QStringLiteral("/x/Project1.exe"), QStringLiteral("Project1")},
         {QStringLiteral("/x/.hidden"), QString()},

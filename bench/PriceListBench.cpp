@@ -1,0 +1,62 @@
+// The record display with the real main window's price list: time per price point for long
+// price histories, up to the lines being painted.
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "HostSettings.h"
+#include "PrixoloApplication.h"
+#include "Unit1.h"
+
+namespace {
+
+QString RecordWithPoints(int points) {
+    QString history;
+    history.reserve(points * 16);
+    for (int point = 0; point < points; ++point) {
+        if (point > 0) history += QLatin1Char(',');
+        history += QStringLiteral("[%1,%2.00]").arg(1500000000 + point * 60).arg(100 + point % 50);
+    }
+    return QStringLiteral(R"({"Title":"\u5c0f\u7c73","Price":"99.00","Prices":[)") + history +
+           QStringLiteral(R"(]},"LargeImageUrl":"","Other":1})");
+}
+
+void GetTAOBAOOnMainWindow(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    const QString record = RecordWithPoints(points);
+    QTemporaryDir pictures;
+    TForm1 form(CompiledHostSettings(), pictures.path());
+    form.show();
+    QCoreApplication::processEvents();
+
+    for (auto _ : state) {
+        form.State().Str = record;
+        form.State().Http = std::make_unique<HttpClient>();
+        form.GetTAOBAO();
+        form.repaint();  // the lines are on screen only once painted
+    }
+    state.counters["per_point"] = benchmark::Counter(
+        static_cast<double>(points),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(GetTAOBAOOnMainWindow)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrixoloApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
