@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -50,15 +51,37 @@ void MoveChildren(QWidget& from, QWidget& to) {
     }
 }
 
+// Hides the application's plugin folders while it lives.
+class PluginFoldersHidden {
+  public:
+    PluginFoldersHidden() : folders_(QCoreApplication::libraryPaths()) {
+        QCoreApplication::setLibraryPaths({});
+    }
+    ~PluginFoldersHidden() { QCoreApplication::setLibraryPaths(folders_); }
+    PluginFoldersHidden(const PluginFoldersHidden&) = delete;
+    PluginFoldersHidden& operator=(const PluginFoldersHidden&) = delete;
+
+  private:
+    QStringList folders_;
+};
+
+// The layouts use only standard widgets. A loader made while the application's plugin folders
+// are visible loads every Designer widget plugin in them at once, and one of those pulls in the
+// whole browser engine, at every start-up.
+std::unique_ptr<QUiLoader> MakeLoaderWithoutWidgetPlugins() {
+    const PluginFoldersHidden hidden;
+    return std::make_unique<QUiLoader>();
+}
+
 }  // namespace
 
 void LoadFormLayout(QWidget& window, const QString& layoutPath) {
     QFile file(layoutPath);
     if (!file.open(QIODevice::ReadOnly)) throw LayoutError(file.errorString(), layoutPath);
 
-    QUiLoader loader;
-    const std::unique_ptr<QWidget> root(loader.load(&file));
-    if (!root) throw LayoutError(loader.errorString(), layoutPath);
+    const std::unique_ptr<QUiLoader> loader = MakeLoaderWithoutWidgetPlugins();
+    const std::unique_ptr<QWidget> root(loader->load(&file));
+    if (!root) throw LayoutError(loader->errorString(), layoutPath);
 
     window.setObjectName(root->objectName());
     window.setWindowTitle(root->windowTitle());

@@ -1,22 +1,60 @@
 #include "SponsorBrowserLoader.h"
 
+#include <stdexcept>
 #include <utility>
 
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPluginLoader>
+#include <QStringList>
 
-#include "SponsorWebView.h"
+#include "SponsorBrowserModule.h"
 
-bool SponsorBrowserAvailable() { return true; }
+namespace {
+
+struct LoadedModule {
+    SponsorBrowserModule* module = nullptr;
+    QString error;
+};
+
+QStringList ModuleCandidates() {
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString file = QStringLiteral(PRIXOLO_BROWSER_MODULE_FILE);
+    return {programDir.filePath(file),
+            programDir.filePath(QStringLiteral(PRIXOLO_BROWSER_MODULE_FROM_BIN "/") + file)};
+}
+
+LoadedModule LoadModule() {
+    LoadedModule loaded;
+    for (const QString& path : ModuleCandidates()) {
+        if (!QFileInfo::exists(path)) continue;
+        // Kept loaded for the rest of the process: its widgets live until the program ends.
+        QPluginLoader loader(path);
+        loaded.module = qobject_cast<SponsorBrowserModule*>(loader.instance());
+        if (loaded.module) return loaded;
+        loaded.error = loader.errorString();
+    }
+    if (loaded.error.isEmpty())
+        loaded.error =
+            QStringLiteral("%1 not found").arg(QStringLiteral(PRIXOLO_BROWSER_MODULE_FILE));
+    return loaded;
+}
+
+const LoadedModule& Module() {
+    static const LoadedModule loaded = LoadModule();
+    return loaded;
+}
+
+}  // namespace
+
+bool SponsorBrowserAvailable() { return Module().module != nullptr; }
 
 std::unique_ptr<SponsorBrowser> CreateSponsorBrowser(QWidget& parent,
                                                      SponsorBrowser::Events events) {
-    auto browser = std::make_unique<SponsorWebView>(std::move(events));
-    QLayout* layout = parent.layout();
-    if (!layout) {
-        layout = new QVBoxLayout(&parent);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    layout->addWidget(browser.get());
-    return browser;
+    const LoadedModule& loaded = Module();
+    if (!loaded.module)
+        throw std::runtime_error("The web browser cannot be started: " +
+                                 loaded.error.toStdString());
+    return loaded.module->Create(parent, std::move(events));
 }

@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -21,6 +23,9 @@
 #include "Form1Display.h"
 #include "FormLoader.h"
 #include "PriceLookup.h"
+#include "SponsorBrowserLoader.h"
+#include "SponsorSwitch.h"
+#include "Unit2.h"
 
 TForm1* Form1 = nullptr;
 
@@ -37,6 +42,13 @@ Control* FindControl(const QWidget& window, const char* name) {
     return control;
 }
 
+// Ends the process at once with exit code 0, without showing anything more or tearing the
+// windows down; the browser engine's helper processes end with their parent.
+[[noreturn]] void EndProgram() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -46,6 +58,7 @@ TForm1::TForm1(HostSettings hosts, QString pictureDir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
+      sponsorHost_(hosts.SponsorHost),
       display_(std::make_unique<Form1Display>(*this)),
       lookup_(std::make_unique<PriceLookup>(state_, *display_, std::move(hosts),
                                             std::move(pictureDir))) {
@@ -109,7 +122,19 @@ void TForm1::Button1Click() {
     lookup_->Button1Click();
 }
 
-void TForm1::FormShow() {}
+void TForm1::FormShow() {
+    // Without a sponsor window there is nothing to hold the start-up with.
+    if (!Form2) return;
+    try {
+        if (!ReadSponsorSwitch(sponsorHost_)) return;
+        // Without the browser module the sponsor page cannot be shown; the gate stays open.
+        if (!SponsorBrowserAvailable()) return;
+        Form2->exec();
+        if (!state_.Open) EndProgram();
+    } catch (...) {
+        // A failure anywhere in the gate counts as a switch that is off.
+    }
+}
 
 void TForm1::setVisible(bool visible) {
     if (visible && !isVisible() && !runningShowHandler_) {

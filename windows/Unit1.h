@@ -37,7 +37,9 @@ class TForm1 : public QWidget {
     void GetTAOBAO();
     // The query button's click handler.
     void Button1Click();
-    // The show handler; runs each time the window is about to come on screen.
+    // The show handler; runs each time the window is about to come on screen. It is the sponsor
+    // gate: when the sponsor site's switch is on, the sponsor window is held modal, and when it
+    // ends without a sponsor link opened, the program ends at once with exit code 0.
     virtual void FormShow();
 
     // Showing runs FormShow first, then centres the window on the screen and shows it.
@@ -66,6 +68,7 @@ class TForm1 : public QWidget {
     void CentreOnScreen();
     QRadioButton* Indicator(int number) const;
 
+    QString sponsorHost_;
     MainWindowState state_;
     std::unique_ptr<Form1Display> display_;
     std::unique_ptr<PriceLookup> lookup_;

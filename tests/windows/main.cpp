@@ -7,6 +7,10 @@
 // The window tests run headless, inside the program's own application object.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    // The sponsor window's browser engine, headless and without GPU; its sandbox cannot run as
+    // root, which test machines often are.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArrayLiteral("--no-sandbox --disable-gpu"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     PrixoloApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

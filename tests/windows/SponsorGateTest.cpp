@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "LocalServer.h"
+#include "QtPrinters.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+const std::string kSponsorPage = R"(<!DOCTYPE html>
+<html><body>
+<a id="lnk" href="/ad" target="_blank">sponsor link</a>
+<div style="height: 800px"></div>
+<div id="kakaka">sponsor block</div>
+<div style="height: 800px"></div>
+</body></html>)";
+
+// The sponsor site: the switch file and the sponsor page.
+class SponsorSite {
+  public:
+    explicit SponsorSite(std::string switchText, int switchStatus = 200)
+        : switchText_(std::move(switchText)), switchStatus_(switchStatus) {
+        // One request per connection, so that stopping the server waits for no idle connection.
+        server_.Server().set_keep_alive_max_count(1);
+        server_.Server().Get("/softver.txt",
+                             [this](const httplib::Request&, httplib::Response& response) {
+                                 response.status = switchStatus_;
+                                 response.set_content(switchText_, "text/plain");
+                             });
+        server_.Server().Get("/", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(kSponsorPage, "text/html");
+        });
+        server_.Server().Get("/ad", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("advert", "text/plain");
+        });
+        server_.Start();
+    }
+
+    LocalServer& Server() { return server_; }
+    QString Host() const { return QString::fromStdString(server_.Host()); }
+
+  private:
+    std::string switchText_;
+    int switchStatus_;
+    LocalServer server_;
+};
+
+// The two windows as start-up makes them, for one sponsor host.
+class Windows {
+  public:
+    explicit Windows(const QString& sponsorHost) {
+        HostSettings hosts;
+        hosts.SponsorHost = sponsorHost;
+        form1_ = std::make_unique<TForm1>(hosts, pictures_.path());
+        form2_ = std::make_unique<TForm2>(sponsorHost);
+        form2_->OpenInUserBrowser = [this](const QUrl& url) { opened.push_back(url); };
+        Form1 = form1_.get();
+        Form2 = form2_.get();
+    }
+    ~Windows() {
+        Form2 = nullptr;
+        Form1 = nullptr;
+    }
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
+
+    std::vector<QUrl> opened;
+
+  private:
+    QTemporaryDir pictures_;
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm2> form2_;
+};
+
+TEST(SponsorGate, SwitchOnHoldsTheMainWindowBackUntilASponsorLinkOpensANewWindow) {
+    SponsorSite site("QZTrue#");
+    Windows windows(site.Host());
+
+    // Drives the modal sponsor window: once its page has loaded, notes what is on screen and
+    // clicks the sponsor link.
+    bool sponsorWasUp = false;
+    bool mainWasUp = true;
+    std::unique_ptr<QSignalSpy> loaded;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!loaded && Form2->Browser())
+            loaded = std::make_unique<QSignalSpy>(&Form2->Browser()->Widget(),
+                                                  SIGNAL(loadFinished(bool)));
+        if (!loaded || loaded->isEmpty()) return;
+        driver.stop();
+        sponsorWasUp = Form2->isVisible();
+        mainWasUp = Form1->isVisible();
+        Form2->Browser()->RunJavaScript(QStringLiteral("document.getElementById('lnk').click()"),
+                                        {});
+    });
+    driver.start(20);
+    // Closing the sponsor window without Open would end the test program.
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the sponsor window stayed up";
+        Form1->State().Open = true;
+        Form2->close();
+    });
+    safety.start(kWaitMs);
+
+    Form1->show();
+    EXPECT_TRUE(safety.isActive());
+    EXPECT_TRUE(sponsorWasUp);
+    EXPECT_FALSE(mainWasUp);
+    EXPECT_TRUE(Form1->State().Open);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_TRUE(Form1->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&windows] { return !windows.opened.empty(); }, kWaitMs));
+    EXPECT_EQ(windows.opened, std::vector<QUrl>{QUrl(site.Host().prepend("http://") + "/ad")});
+}
+
+TEST(SponsorGate, SwitchOffOrUnreadableShowsTheMainWindowWithoutABrowser) {
+    struct Case {
+        const char* name;
+        std::string switchText;
+        int status;
+        bool stopped;
+    };
+    const std::vector<Case> cases = {
+        {"switch off", "QZFalse#", 200, false},
+        {"switch file missing", "QZTrue#", 404, false},
+        {"site refuses connections", "QZTrue#", 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SponsorSite site(c.switchText, c.status);
+        if (c.stopped) site.Server().Stop();
+        Windows windows(site.Host());
+        Form1->show();
+        EXPECT_TRUE(Form1->isVisible());
+        EXPECT_FALSE(Form2->isVisible());
+        EXPECT_EQ(Form2->Browser(), nullptr);
+        EXPECT_FALSE(Form1->State().Open);
+    }
+}
+
+// The program as a child process, with its own sponsor host.
+struct ChildRun {
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QString output;
+    std::set<int> helpers;  // processes it started while it ran
+};
+
+std::map<int, int> ParentsOfAllProcesses() {
+    std::map<int, int> parents;
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+    if (!proc) return parents;
+    while (const dirent* entry = readdir(proc.get())) {
+        const int pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        // pid (name) state ppid ...; the name may hold spaces and parentheses.
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2)
+            parents[pid] = parent;
+    }
+    return parents;
+}
+
+void AddDescendants(int root, std::set<int>& found) {
+    const std::map<int, int> parents = ParentsOfAllProcesses();
+    std::vector<int> pending{root};
+    while (!pending.empty()) {
+        const int parent = pending.back();
+        pending.pop_back();
+        for (const auto& [pid, itsParent] : parents)
+            if (itsParent == parent && found.insert(pid).second) pending.push_back(pid);
+    }
+}
+
+// A process that has ended, also one that nobody has reaped yet.
+bool HasEnded(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const auto close = text.rfind(')');
+    return close != std::string::npos && text.find(" Z ", close) == close + 1;
+}
+
+ChildRun RunChild(const QStringList& arguments) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                       QStringLiteral("--no-sandbox --disable-gpu"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(PRIXOLO_TEST_CHILD), arguments);
+    ChildRun run;
+    if (!child.waitForStarted()) {
+        ADD_FAILURE() << "the child program did not start";
+        return run;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!child.waitForFinished(50)) {
+        AddDescendants(static_cast<int>(child.processId()), run.helpers);
+        if (clock.elapsed() > kWaitMs) {
+            ADD_FAILURE() << "the child program did not end";
+            child.kill();
+            child.waitForFinished();
+            break;
+        }
+    }
+    run.exitCode = child.exitCode();
+    run.exitStatus = child.exitStatus();
+    run.output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    return run;
+}
+
+void ExpectHelpersEnded(const ChildRun& run) {
+    for (const int pid : run.helpers)
+        EXPECT_TRUE(QTest::qWaitFor([pid] { return HasEnded(pid); }, 10000))
+            << "helper process " << pid << " outlived the program";
+}
+
+TEST(SponsorGateProgram, SponsorWindowClosedAnyOtherWayEndsTheProgramWithCodeZero) {
+    SponsorSite site("QZTrue#");
+    const ChildRun run = RunChild({"--sponsor-host", site.Host(), "--after-sponsor-load", "close"});
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains("sponsor-page-loaded")) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains("main-window-shown")) << run.output.toStdString();
+    // The browser engine was running when the program ended: its helpers must not stay behind.
+    EXPECT_FALSE(run.helpers.empty());
+    ExpectHelpersEnded(run);
+}
+
+TEST(SponsorGateProgram, AfterASponsorLinkTheProgramRunsAndEndsNormally) {
+    SponsorSite site("QZTrue#");
+    const ChildRun run = RunChild({"--sponsor-host", site.Host(), "--after-sponsor-load", "click",
+                                   "--close-main-when-shown"});
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains("sponsor-page-loaded\nmain-window-shown engine=yes"))
+        << run.output.toStdString();
+    ExpectHelpersEnded(run);
+}
+
+TEST(SponsorGateProgram, SwitchOffStartsWithoutLoadingTheBrowserEngine) {
+    SponsorSite site("QZFalse#");
+    const ChildRun run = RunChild({"--sponsor-host", site.Host(), "--close-main-when-shown"});
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "main-window-shown engine=no\n");
+    EXPECT_TRUE(run.helpers.empty());
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QContextMenuEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "LocalServer.h"
+#include "QtPrinters.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// The sponsor block sits far down. The body has side margins, padding and a border that the
+// window takes away; none of them moves the block up or down. The page counts the mouse presses
+// and context menus it receives.
+const std::string kSponsorPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head>
+<body style="margin: 0 20px; padding: 0 10px; border-left: 4px solid red">
+<script>
+window.counts = {down: 0, right: 0, menu: 0};
+document.addEventListener('mousedown', function (e) {
+  counts.down++;
+  if (e.button == 2) counts.right++;
+});
+document.addEventListener('contextmenu', function (e) { counts.menu++; e.preventDefault(); });
+</script>
+<a id="lnk" href="/ad?id=7" target="_blank">sponsor link</a>
+<a id="inplace" href="/elsewhere">in place</a>
+<a id="custom" href="xprixolo:thing" target="_blank">other kind of address</a>
+<div style="height: 1500px"></div>
+<div id="kakaka" style="height: 40px">sponsor block</div>
+<div style="height: 1500px"></div>
+</body></html>)";
+
+const QString kReadBody = QStringLiteral(
+    "(function () {"
+    "  var s = document.body.style;"
+    "  var block = document.getElementById('kakaka');"
+    "  return JSON.stringify({scroll: document.body.getAttribute('scroll'),"
+    "    borderWidth: s.borderLeftWidth, borderStyle: s.borderLeftStyle,"
+    "    margin: s.marginLeft, padding: s.paddingLeft, overflow: s.overflow,"
+    "    scrollY: window.scrollY,"
+    "    blockTop: block ? Math.round(block.getBoundingClientRect().top) : null});"
+    "})()");
+
+const QString kReadCounts = QStringLiteral("JSON.stringify(window.counts)");
+
+// Runs a script in the page and waits for its value, a JSON text.
+QJsonObject Evaluate(SponsorBrowser& browser, const QString& script) {
+    // Shared with the callback, which may still come after a failed wait.
+    auto value = std::make_shared<std::optional<QVariant>>();
+    browser.RunJavaScript(script, [value](const QVariant& result) { *value = result; });
+    if (!QTest::qWaitFor([&value] { return value->has_value(); }, kWaitMs)) {
+        ADD_FAILURE() << "no answer from the page to " << script.toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(value->value().toString().toUtf8()).object();
+}
+
+// Records the events a widget receives.
+class RecordingWidget : public QWidget {
+  public:
+    int rightPresses = 0;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton) ++rightPresses;
+    }
+};
+
+class SponsorWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pictures_.isValid());
+        mainWindow_ = std::make_unique<TForm1>(HostSettings{}, pictures_.path());
+        Form1 = mainWindow_.get();
+        // One request per connection, so that stopping the server waits for no idle connection.
+        server_.Server().set_keep_alive_max_count(1);
+        server_.Server().Get("/", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(page_, "text/html; charset=utf-8");
+        });
+        server_.Server().Get("/elsewhere",
+                             [](const httplib::Request&, httplib::Response& response) {
+                                 response.set_content("<p>elsewhere</p>", "text/html");
+                             });
+        server_.Start();
+    }
+
+    void TearDown() override {
+        form_.reset();
+        Form1 = nullptr;
+    }
+
+    // Shows the sponsor window over the local sponsor page and waits for the page to load.
+    SponsorBrowser& ShowSponsorWindow(const std::string& page) {
+        page_ = page;
+        form_ = std::make_unique<TForm2>(QString::fromStdString(server_.Host()));
+        form_->OpenInUserBrowser = [this](const QUrl& url) { opened_.push_back(url); };
+        form_->show();
+        SponsorBrowser* browser = form_->Browser();
+        if (!browser) throw std::runtime_error("no browser after showing the sponsor window");
+        QSignalSpy loaded(&browser->Widget(), SIGNAL(loadFinished(bool)));
+        if (!loaded.wait(kWaitMs)) throw std::runtime_error("the sponsor page did not load");
+        return *browser;
+    }
+
+    // The engine's own input widget inside the browser.
+    QWidget& InputWidget(SponsorBrowser& browser) {
+        QWidget& view = browser.Widget();
+        return view.focusProxy() ? *view.focusProxy() : view;
+    }
+
+    QTemporaryDir pictures_;
+    std::unique_ptr<TForm1> mainWindow_;
+    LocalServer server_;
+    std::string page_;
+    std::unique_ptr<TForm2> form_;
+    std::vector<QUrl> opened_;
+};
+
+TEST_F(SponsorWindow, ComesUpAsLaidOutWithoutABrowserUntilShown) {
+    TForm2 form(QString::fromStdString(server_.Host()));
+    EXPECT_EQ(form.Browser(), nullptr);
+    EXPECT_EQ(form.size(), QSize(576, 282));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.windowTitle(),
+              QStringLiteral("赞助广告(让作者能活下去 请点击下列赞助广告 跪谢!!!)"));
+    EXPECT_EQ(form.font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(form.font().pixelSize(), 11);
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    for (const Qt::WindowType button :
+         {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
+        EXPECT_FALSE(flags.testFlag(button)) << button;
+
+    auto* browserArea = form.findChild<QWidget*>(QStringLiteral("WebBrowser1"));
+    auto* panel = form.findChild<QLabel*>(QStringLiteral("Panel1"));
+    ASSERT_NE(browserArea, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(browserArea->geometry(), QRect(0, 0, 576, 256));
+    EXPECT_EQ(panel->geometry(), QRect(0, 256, 576, 26));
+    EXPECT_EQ(panel->text(), QStringLiteral("不显示广告请按点击白色框内按F5 或请关闭广告屏蔽软件"));
+}
+
+TEST_F(SponsorWindow, FinishedPageIsScrolledToTheSponsorBlockAndTrimmed) {
+    SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
+    EXPECT_EQ(form_->Browser()->Widget().geometry(), QRect(0, 0, 576, 256));
+    const QJsonObject body = Evaluate(browser, kReadBody);
+    EXPECT_EQ(body.value("scroll").toString(), "no");
+    EXPECT_EQ(body.value("borderWidth").toString(), "0px");
+    EXPECT_EQ(body.value("borderStyle").toString(), "none");
+    EXPECT_EQ(body.value("margin").toString(), "0px");
+    EXPECT_EQ(body.value("padding").toString(), "0px");
+    EXPECT_EQ(body.value("overflow").toString(), "hidden");
+    EXPECT_GT(body.value("scrollY").toDouble(), 1000);
+    EXPECT_EQ(body.value("blockTop").toDouble(-1), 0);
+}
+
+TEST_F(SponsorWindow, PageWithoutTheSponsorBlockIsLeftAsItCame) {
+    std::string page = kSponsorPage;
+    page.replace(page.find("id=\"kakaka\""), 11, "id=\"other\"");
+    SponsorBrowser& browser = ShowSponsorWindow(page);
+    // Scripts run in the order they are given, so the window's own has run by now.
+    const QJsonObject body = Evaluate(browser, kReadBody);
+    EXPECT_TRUE(body.value("scroll").isNull());
+    EXPECT_EQ(body.value("borderWidth").toString(), "4px");
+    EXPECT_EQ(body.value("borderStyle").toString(), "solid");
+    EXPECT_EQ(body.value("margin").toString(), "20px");
+    EXPECT_EQ(body.value("padding").toString(), "10px");
+    EXPECT_EQ(body.value("overflow").toString(), "");
+    EXPECT_EQ(body.value("scrollY").toDouble(-1), 0);
+}
+
+TEST_F(SponsorWindow, NewWindowOfThePageSetsOpenAndEndsTheModalDisplay) {
+    SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
+    QTimer::singleShot(0, [&browser] {
+        browser.RunJavaScript(QStringLiteral("document.getElementById('lnk').click()"), {});
+    });
+    QTimer safety;  // ends the display instead of hanging the test
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, form_.get(), &QDialog::reject);
+    safety.start(kWaitMs);
+
+    form_->exec();
+    EXPECT_TRUE(safety.isActive()) << "the window stayed up";
+    EXPECT_TRUE(Form1->State().Open);
+    EXPECT_FALSE(form_->isVisible());
+    // The new window's address reaches the user's browser once the engine has sent it there.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.empty(); }, kWaitMs));
+    EXPECT_EQ(opened_, std::vector<QUrl>{QUrl(QString::fromStdString(server_.Url("/ad?id=7")))});
+}
+
+TEST_F(SponsorWindow, NewWindowWithAnotherKindOfAddressReleasesTheGateButOpensNothing) {
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const std::vector<Case> cases = {
+        {"link to an unknown scheme", "document.getElementById('custom').click()"},
+        {"window on a local file", "window.open('file:///etc/hostname')"},
+        {"window on a resource", "window.open('qrc:/forms/Unit2.ui')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1->State().Open = false;
+        opened_.clear();
+        SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
+        // A web window opened right after it shows when the other one has been dealt with.
+        browser.RunJavaScript(QString::fromLatin1(c.script) +
+                                  QStringLiteral("; document.getElementById('lnk').click()"),
+                              {});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.empty(); }, kWaitMs));
+        EXPECT_TRUE(Form1->State().Open);
+        EXPECT_FALSE(form_->isVisible());
+        EXPECT_EQ(opened_,
+                  std::vector<QUrl>{QUrl(QString::fromStdString(server_.Url("/ad?id=7")))});
+    }
+}
+
+TEST_F(SponsorWindow, LinkThatNavigatesInPlaceKeepsTheWindowUp) {
+    SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
+    QSignalSpy loaded(&browser.Widget(), SIGNAL(loadFinished(bool)));
+    browser.RunJavaScript(QStringLiteral("document.getElementById('inplace').click()"), {});
+    ASSERT_TRUE(loaded.wait(kWaitMs));
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_FALSE(Form1->State().Open);
+    EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(SponsorWindow, EscapeDoesNotCloseIt) {
+    ShowSponsorWindow(kSponsorPage);
+    QTest::keyClick(form_.get(), Qt::Key_Escape);
+    EXPECT_TRUE(form_->isVisible());
+}
+
+TEST_F(SponsorWindow, RightClicksIntoThePageAreDroppedAndOthersPass) {
+    SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
+    QWidget& input = InputWidget(browser);
+    const QPoint inside(200, 100);
+    const auto presses = [&browser] {
+        return Evaluate(browser, kReadCounts).value("down").toInt();
+    };
+    // The page takes input only once it is ready for it: left clicks until one arrives.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::mouseClick(&input, Qt::LeftButton, {}, inside);
+            return presses() > 0;
+        },
+        kWaitMs));
+    const int leftPresses = presses();
+
+    QTest::mouseClick(&input, Qt::RightButton, {}, inside);
+    QTest::mouseDClick(&input, Qt::RightButton, {}, inside);
+    QContextMenuEvent menuByMouse(QContextMenuEvent::Mouse, inside, input.mapToGlobal(inside));
+    QCoreApplication::sendEvent(&input, &menuByMouse);
+    // Input arrives in order: once this left click is in, so is everything sent before it.
+    QTest::mouseClick(&input, Qt::LeftButton, {}, inside);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses() > leftPresses; }, kWaitMs));
+    const QJsonObject counts = Evaluate(browser, kReadCounts);
+    EXPECT_EQ(counts.value("down").toInt(), leftPresses + 1);
+    EXPECT_EQ(counts.value("right").toInt(), 0);
+    EXPECT_EQ(counts.value("menu").toInt(), 0);
+
+    RecordingWidget elsewhere;
+    elsewhere.resize(50, 50);
+    elsewhere.show();
+    QTest::mouseClick(&elsewhere, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(elsewhere.rightPresses, 1);
+}
+
+TEST_F(SponsorWindow, HookDropsOnlyRightButtonAndMouseMenuEventsForTheBrowser) {
+    SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
+    QWidget& input = InputWidget(browser);
+    auto* browserArea = form_->findChild<QWidget*>(QStringLiteral("WebBrowser1"));
+    auto* panel = form_->findChild<QWidget*>(QStringLiteral("Panel1"));
+    ASSERT_NE(browserArea, nullptr);
+    ASSERT_NE(panel, nullptr);
+
+    const auto mouse = [](QEvent::Type type, Qt::MouseButton button) {
+        return std::make_shared<QMouseEvent>(type, QPointF(5, 5), QPointF(5, 5), button, button,
+                                             Qt::NoModifier);
+    };
+    const auto menu = [](QContextMenuEvent::Reason reason) {
+        return std::make_shared<QContextMenuEvent>(reason, QPoint(5, 5), QPoint(5, 5));
+    };
+    struct Case {
+        const char* name;
+        QObject* target;
+        std::shared_ptr<QEvent> event;
+        bool dropped;
+    };
+    const std::vector<Case> cases = {
+        {"right press, engine input", &input, mouse(QEvent::MouseButtonPress, Qt::RightButton),
+         true},
+        {"right release, engine input", &input, mouse(QEvent::MouseButtonRelease, Qt::RightButton),
+         true},
+        {"right double click, engine input", &input,
+         mouse(QEvent::MouseButtonDblClick, Qt::RightButton), true},
+        {"right press, browser view", &browser.Widget(),
+         mouse(QEvent::MouseButtonPress, Qt::RightButton), true},
+        {"right press, browser area", browserArea, mouse(QEvent::MouseButtonPress, Qt::RightButton),
+         true},
+        {"menu by mouse, engine input", &input, menu(QContextMenuEvent::Mouse), true},
+        {"menu by keyboard, engine input", &input, menu(QContextMenuEvent::Keyboard), false},
+        {"left press, engine input", &input, mouse(QEvent::MouseButtonPress, Qt::LeftButton),
+         false},
+        {"middle press, engine input", &input, mouse(QEvent::MouseButtonPress, Qt::MiddleButton),
+         false},
+        {"right press, hint panel", panel, mouse(QEvent::MouseButtonPress, Qt::RightButton), false},
+        {"right press, sponsor window", form_.get(),
+         mouse(QEvent::MouseButtonPress, Qt::RightButton), false},
+        {"right press, main window", Form1, mouse(QEvent::MouseButtonPress, Qt::RightButton),
+         false},
+        {"menu by mouse, main window", Form1, menu(QContextMenuEvent::Mouse), false},
+        {"right press, window handle", form_->windowHandle(),
+         mouse(QEvent::MouseButtonPress, Qt::RightButton), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(form_->ApplicationEvents1Message(c.target, c.event.get()), c.dropped);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Runs the program against a sponsor host given on the command line and reports on standard
+// output what the windows tests wait for:
+//   sponsor-page-loaded        the sponsor window's page has finished loading
+//   main-window-shown engine=yes|no
+//                              the main window is on screen; whether the browser engine's
+//                              library is loaded in the process
+// Options:
+//   --sponsor-host HOST        required
+//   --after-sponsor-load close|click
+//                              then close the sponsor window directly, or click the page's
+//                              link "lnk" (which opens a new window)
+//   --close-main-when-shown    then close the main window, which ends the program
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "HostSettings.h"
+#include "Startup.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace {
+
+struct Options {
+    std::string sponsorHost;
+    std::string afterSponsorLoad;
+    bool closeMainWhenShown = false;
+};
+
+bool BrowserEngineLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libQt6WebEngineCore") != std::string::npos) return true;
+    return false;
+}
+
+// Watches every event of the program for the sponsor window coming up and the main window
+// being exposed.
+class Driver : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit Driver(Options options, QObject* parent)
+        : QObject(parent), options_(std::move(options)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Show && Form2 && target == Form2) WatchSponsorPage();
+        if (event->type() == QEvent::Expose && !mainShown_ && Form1 &&
+            target == Form1->windowHandle() && Form1->windowHandle()->isExposed())
+            MainWindowShown();
+        return false;
+    }
+
+  private slots:
+    void SponsorPageLoaded() {
+        std::cout << "sponsor-page-loaded" << std::endl;
+        if (options_.afterSponsorLoad == "close") {
+            QTimer::singleShot(0, Form2, &QWidget::close);
+        } else if (options_.afterSponsorLoad == "click") {
+            Form2->Browser()->RunJavaScript(
+                QStringLiteral("document.getElementById('lnk').click()"), {});
+        }
+    }
+
+  private:
+    void WatchSponsorPage() {
+        SponsorBrowser* browser = Form2->Browser();
+        if (!browser) return;
+        // Connected by name: the engine's types are not linked into the program.
+        connect(&browser->Widget(), SIGNAL(loadFinished(bool)), this, SLOT(SponsorPageLoaded()),
+                Qt::UniqueConnection);
+    }
+
+    void MainWindowShown() {
+        mainShown_ = true;
+        std::cout << "main-window-shown engine=" << (BrowserEngineLoaded() ? "yes" : "no")
+                  << std::endl;
+        if (options_.closeMainWhenShown) QTimer::singleShot(0, Form1, &QWidget::close);
+    }
+
+    Options options_;
+    bool mainShown_ = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (name == "--sponsor-host" && hasValue) {
+            options.sponsorHost = argv[++i];
+        } else if (name == "--after-sponsor-load" && hasValue) {
+            options.afterSponsorLoad = argv[++i];
+            if (options.afterSponsorLoad != "close" && options.afterSponsorLoad != "click")
+                return false;
+        } else if (name == "--close-main-when-shown") {
+            options.closeMainWhenShown = true;
+        } else {
+            return false;
+        }
+    }
+    return !options.sponsorHost.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::cerr << "usage: " << argv[0]
+                  << " --sponsor-host HOST [--after-sponsor-load close|click]"
+                     " [--close-main-when-shown]\n";
+        return 2;
+    }
+    HostSettings hosts = CompiledHostSettings();
+    hosts.SponsorHost = QString::fromStdString(options.sponsorHost);
+    StartupHooks hooks;
+    hooks.WindowsCreated = [&options] { new Driver(options, QCoreApplication::instance()); };
+    // The program's own arguments stay out of the application's view.
+    return RunPrixolo(1, argv, hosts, hooks);
+}
+
+#include "PrixoloTestChild.moc"

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+#include "HostSettings.h"
+
+// Points where a caller may join the start-up, e.g. to drive the windows.
+struct StartupHooks {
+    // Runs once both windows exist, before the main window is shown.
+    std::function<void()> WindowsCreated;
+};
+
+// The whole program: sets up the application, creates the main window and the hidden sponsor
+// window for the given hosts, shows the main window (which runs the sponsor gate first) and runs
+// the message loop until the main window is closed. Returns the process exit code.
+int RunPrixolo(int argc, char** argv, const HostSettings& hosts, const StartupHooks& hooks = {});
