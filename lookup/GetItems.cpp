@@ -59,7 +59,7 @@ void PriceLookup::GetItems() {
                             QStringLiteral("/ext/productLinkSearch?group=items,prices&link=") +
                             shopLink + QStringLiteral("&_=") + PriceQueryStamp();
         QString result;
-        state_.StrIsFetchError = GetUrlText(*state_.Http, url, kGbkMode, result);
+        state_.StrIsFetchError = GetUrlText(*state_.Http, url, kGbkMode, result, limits_);
         state_.Str = result;
         GetTAOBAO();
     };

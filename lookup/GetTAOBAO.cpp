@@ -39,6 +39,25 @@ class DisplayObjectsReleaser {
     MainWindowState& state_;
 };
 
+// Every price point ends at a "]", so nothing after the last one can be part of a match. Left in,
+// a tail of unclosed "[" would have the matcher scan from each of them to the end of the text:
+// quadratic in the length of a hostile record.
+QByteArray UpToLastPointEnd(const QByteArray& history) {
+    return history.left(history.lastIndexOf(']') + 1);
+}
+
+// Whether reading a point's values as text, replacing "null" and setting the text back can
+// change them. It cannot when the point holds no "n" of either case and nothing at which the text
+// would be split or cut: the values come out as they went in. Most points are plain numbers, and
+// the round trip was a fifth of the display's cost.
+bool MayChangeThroughText(const QString& point) {
+    for (const QChar c : point) {
+        const char16_t u = c.unicode();
+        if (u == u'n' || u == u'N' || u == u'\r' || u == u'\n' || u == u'\0') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void PriceLookup::GetTAOBAO() {
@@ -68,20 +87,28 @@ void PriceLookup::GetTAOBAO() {
 
     PerlRegEx& reg = *state_.PerlReg;
     reg.SetRegEx(kPricePointPattern);
-    reg.SetSubject(TextBetween(state_.Str, kHistoryStart, kHistoryEnd).toUtf8());
+    reg.SetSubject(UpToLastPointEnd(TextBetween(state_.Str, kHistoryStart, kHistoryEnd).toUtf8()));
     reg.State = PerlRegEx::preNotEmpty;
     for (bool found = reg.Match(); found; found = reg.MatchAgain()) {
         state_.Strlist = std::make_unique<LineList>();
         LineList& values = *state_.Strlist;
         state_.str1 = reg.Groups(1).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
         values.SetCommaText(state_.str1);
-        values.SetText(
-            values.Text().replace(QLatin1String("null"), QLatin1String("0"), Qt::CaseInsensitive));
+        if (MayChangeThroughText(state_.str1)) {
+            values.SetText(values.Text().replace(QLatin1String("null"), QLatin1String("0"),
+                                                 Qt::CaseInsensitive));
+        }
         if (values.Count() == 2) {
             // A refused time stamp (e.g. milliseconds) ends the display here, lines so far kept.
             const int seconds = StrToInt(values[0]);
-            display_.AddPriceLine(QLatin1Char('[') + PriceMomentText(seconds) +
-                                  QStringLiteral("] ") + values[1] + QStringLiteral("元"));
+            QString line;
+            line.reserve(32 + values[1].size());
+            line += QLatin1Char('[');
+            line += PriceMomentText(seconds);
+            line += QLatin1String("] ");
+            line += values[1];
+            line += QChar(u'元');
+            display_.AddPriceLine(line);
         }
         state_.Strlist.reset();
     }

@@ -54,14 +54,20 @@ struct HttpClient::Impl {
     std::string statusLine;
     std::exception_ptr sinkFailure;
     bool sinkRefused = false;
+    std::size_t maxBodyBytes = 0;  // 0: no limit
+    std::size_t bodyBytes = 0;     // of the current response of a redirect chain
+    bool bodyTooLarge = false;
     bool awaitingData = false;  // a request is on the wire and the read time-out runs
     Clock::time_point lastActivity;
 
-    void StartRequest(ByteSink& target) {
+    void StartRequest(ByteSink& target, std::size_t maxBody) {
         sink = &target;
         statusLine.clear();
         sinkFailure = nullptr;
         sinkRefused = false;
+        maxBodyBytes = maxBody;
+        bodyBytes = 0;
+        bodyTooLarge = false;
         awaitingData = false;
         errorBuffer[0] = '\0';
     }
@@ -83,6 +89,7 @@ struct HttpClient::Impl {
         if (line.rfind("HTTP/", 0) == 0) {
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
             self->statusLine = line;
+            self->bodyBytes = 0;
         }
         return bytes;
     }
@@ -91,6 +98,13 @@ struct HttpClient::Impl {
         auto* self = static_cast<Impl*>(user);
         const size_t bytes = size * count;
         self->NoteActivity();
+        // Every body counts against the limit, also those of error and redirect responses, which
+        // are read and dropped: an endless one would hold the request as long as a success.
+        if (self->maxBodyBytes > 0 && bytes > self->maxBodyBytes - self->bodyBytes) {
+            self->bodyTooLarge = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        self->bodyBytes += bytes;
         // Bodies of error and redirect responses never reach the sink.
         if (!IsSuccess(self->ResponseCode())) return bytes;
         try {
@@ -207,7 +221,7 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
     Impl& impl = *impl_;
     CURL* easy = impl.easy.get();
     const std::string wireUrl = WireUrl(url);
-    impl.StartRequest(sink);
+    impl.StartRequest(sink, MaxBodyBytes);
     responseCode_ = 0;
 
     // Every option is set on every request, so a change of settings always takes effect.
@@ -250,6 +264,10 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
     if (impl.sinkFailure) std::rethrow_exception(impl.sinkFailure);
     if (readTimedOut) throw HttpConnectionError("Read timed out");
     if (impl.sinkRefused) throw HttpConnectionError("The response body could not be stored");
+    if (impl.bodyTooLarge) {
+        throw HttpConnectionError("The response body is larger than the limit of " +
+                                  std::to_string(impl.maxBodyBytes) + " bytes");
+    }
 
     const long code = impl.ResponseCode();
     if (result == CURLE_TOO_MANY_REDIRECTS) {

@@ -10,36 +10,36 @@
 
 // Where a response body goes.
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     // Returns false when the bytes could not be taken; the request is then aborted.
     virtual bool Write(const char* data, std::size_t size) = 0;
 };
 
 class MemorySink : public ByteSink {
-public:
+  public:
     bool Write(const char* data, std::size_t size) override;
     const QByteArray& Bytes() const { return bytes_; }
 
-private:
+  private:
     QByteArray bytes_;
 };
 
 // The server answered with a status outside 2xx (or an unusable redirect). The message is the
 // status line exactly as the server sent it, e.g. "HTTP/1.1 404 Not Found".
 class HttpProtocolError : public std::runtime_error {
-public:
+  public:
     HttpProtocolError(const std::string& statusLine, int code)
         : std::runtime_error(statusLine), code_(code) {}
     int Code() const { return code_; }
 
-private:
+  private:
     int code_;
 };
 
 // The request failed below HTTP: refused, unresolvable, timed out, reset, malformed response.
 class HttpConnectionError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -60,7 +60,7 @@ constexpr HttpProtocolVersion pv1_1 = HttpProtocolVersion::pv1_1;
 // An HTTP/1.x client over one libcurl easy handle, kept for the client's lifetime, so cookies
 // received are sent back on later requests of the same client.
 class HttpClient {
-public:
+  public:
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -74,14 +74,18 @@ public:
     bool HandleRedirects = false;
     int ConnectTimeout = 0;
     int ReadTimeout = 0;
+    // The most body bytes one response may carry; 0 means no limit. A longer body aborts the
+    // request with HttpConnectionError.
+    std::size_t MaxBodyBytes = 0;
     std::string UserAgent = DefaultUserAgent();
 
     static std::string DefaultUserAgent();
 
     // GETs url into sink and returns the response code. A status outside 2xx raises
-    // HttpProtocolError and writes nothing into sink; transport failures raise
-    // HttpConnectionError. When redirects are followed, at most 15 redirect responses in a row
-    // are met: 14 are followed and the 15th ends the request without error, returning its code.
+    // HttpProtocolError and writes nothing into sink; transport failures and a body over
+    // MaxBodyBytes raise HttpConnectionError. When redirects are followed, at most 15 redirect
+    // responses in a row are met: 14 are followed and the 15th ends the request without error,
+    // returning its code.
     int Get(const QString& url, ByteSink& sink);
 
     int ResponseCode() const { return responseCode_; }
@@ -90,7 +94,7 @@ public:
     // controls, non-ASCII) percent-encoded, the fragment dropped.
     static std::string WireUrl(const QString& url);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int responseCode_ = 0;

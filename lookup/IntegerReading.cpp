@@ -87,6 +87,22 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) 
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
+// Appends value in decimal, with zeros in front up to width digits.
+void AppendZeroPadded(QString& text, std::int64_t value, int width) {
+    if (value < 0) {
+        text += QLatin1Char('-');
+        value = -value;
+    }
+    char16_t digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int pad = count; pad < width; ++pad) text += QLatin1Char('0');
+    while (count > 0) text += QChar(digits[--count]);
+}
+
 }  // namespace
 
 ConvertError::ConvertError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -111,11 +127,20 @@ QString PriceMomentText(int seconds) {
     int month = 0;
     int day = 0;
     CivilFromDays(days, year, month, day);
-    const auto two = [](std::int64_t n) {
-        return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-    };
-    return QStringLiteral("%1年%2月%3日 %4:%5:%6")
-        .arg(year, 4, 10, QLatin1Char('0'))
-        .arg(two(month), two(day), two(secondOfDay / 3600), two(secondOfDay / 60 % 60),
-             two(secondOfDay % 60));
+    // Written digit by digit: this runs once for every price point of a record, and QString::arg
+    // made it the costliest step of the display.
+    QString text;
+    text.reserve(24);
+    AppendZeroPadded(text, year, 4);
+    text += QChar(u'年');
+    AppendZeroPadded(text, month, 2);
+    text += QChar(u'月');
+    AppendZeroPadded(text, day, 2);
+    text += QStringLiteral("日 ");
+    AppendZeroPadded(text, secondOfDay / 3600, 2);
+    text += QLatin1Char(':');
+    AppendZeroPadded(text, secondOfDay / 60 % 60, 2);
+    text += QLatin1Char(':');
+    AppendZeroPadded(text, secondOfDay % 60, 2);
+    return text;
 }

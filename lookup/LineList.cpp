@@ -44,23 +44,21 @@ void LineList::SetCommaText(const QString& text) {
     while (i < end) {
         while (i < end && IsLineBreak(text[i])) ++i;
         if (i >= end) break;
-        QString item;
+        // Quotes stay in the item, so an item is always one stretch of the text.
+        const qsizetype itemStart = i;
         while (i < end) {
             const QChar c = text[i];
             if (IsQuote(c)) {
                 // A quoted run keeps commas and line breaks; it ends at the same quote or at the
                 // end of the text.
                 const qsizetype close = text.indexOf(c, i + 1);
-                const qsizetype runEnd = close < 0 ? end : close + 1;
-                item += text.mid(i, runEnd - i);
-                i = runEnd;
+                i = close < 0 ? end : close + 1;
                 continue;
             }
             if (c == QLatin1Char(',') || IsLineBreak(c)) break;
-            item += c;
             ++i;
         }
-        if (!item.isEmpty()) lines_.append(item);
+        if (i > itemStart) lines_.append(text.mid(itemStart, i - itemStart));
         if (i < end && text[i] == QLatin1Char(',')) ++i;
     }
 }

@@ -34,13 +34,14 @@ QStringDecoder BodyDecoder(int mode) {
     }
 }
 
-void ConfigureForPriceService(HttpClient& client) {
+void ConfigureForPriceService(HttpClient& client, const FetchLimits& limits) {
     client.HTTPOptions = (client.HTTPOptions | hoKeepOrigProtocol) & ~unsigned{hoForceEncodeParams};
     client.ProtocolVersion = pv1_1;
     client.AllowCookies = true;
     client.HandleRedirects = true;
-    client.ConnectTimeout = 30000;
-    client.ReadTimeout = 30000;
+    client.ConnectTimeout = limits.ConnectTimeoutMs;
+    client.ReadTimeout = limits.ReadTimeoutMs;
+    client.MaxBodyBytes = limits.MaxRecordBytes;
     client.UserAgent = "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0; KB974487)";
 }
 
@@ -61,10 +62,11 @@ QString TextBetween(const QString& Source, const QString& StartMark, const QStri
     return Source.mid(start, b);
 }
 
-bool GetUrlText(HttpClient& Client, const QString& Url, int Mode, QString& Result) {
+bool GetUrlText(HttpClient& Client, const QString& Url, int Mode, QString& Result,
+                const FetchLimits& Limits) {
     if (Url.isEmpty()) return false;
     try {
-        ConfigureForPriceService(Client);
+        ConfigureForPriceService(Client, Limits);
         QStringDecoder decoder = BodyDecoder(Mode);
         MemorySink body;
         const int code = Client.Get(Url, body);

@@ -37,6 +37,8 @@ struct PerlRegEx::Impl {
     // Offsets of the last successful match as pcre_exec leaves them; empty when there is none.
     std::vector<int> ovector;
     int matchedGroups = 0;  // pcre_exec's count: whole match plus the highest group set
+    // Where the next match is written, swapped with ovector on success: no allocation per match.
+    std::vector<int> scratch;
 
     void Compile(unsigned options) {
         const int wanted = CompileOptions(options);
@@ -66,16 +68,16 @@ struct PerlRegEx::Impl {
 
     bool Exec(int startOffset, int execOptions) {
         if (subject.size() > std::numeric_limits<int>::max()) return false;  // beyond pcre_exec
-        std::vector<int> offsets(static_cast<std::size_t>(captureCount + 1) * 3);
+        scratch.resize(static_cast<std::size_t>(captureCount + 1) * 3);
         const int rc =
             pcre_exec(code.get(), nullptr, subject.constData(), subject.size(), startOffset,
-                      execOptions, offsets.data(), static_cast<int>(offsets.size()));
+                      execOptions, scratch.data(), static_cast<int>(scratch.size()));
         // No match, or an error such as a subject that is not valid UTF-8: either ends matching.
         if (rc < 0) {
             Forget();
             return false;
         }
-        ovector = std::move(offsets);
+        ovector.swap(scratch);
         matchedGroups = rc == 0 ? captureCount + 1 : rc;
         return true;
     }

@@ -3,5 +3,9 @@
 #include <utility>
 
 PriceLookup::PriceLookup(MainWindowState& state, Display& display, HostSettings hosts,
-                         QString pictureDir)
-    : state_(state), display_(display), hosts_(std::move(hosts)), pictureDir_(std::move(pictureDir)) {}
+                         QString pictureDir, FetchLimits limits)
+    : state_(state),
+      display_(display),
+      hosts_(std::move(hosts)),
+      pictureDir_(std::move(pictureDir)),
+      limits_(limits) {}

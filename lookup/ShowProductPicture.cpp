@@ -11,6 +11,8 @@ void PriceLookup::ShowProductPicture(const QString& Url) {
     // Every failure is dropped here: the picture box keeps what it showed and nothing is reported.
     try {
         if (!state_.Http) return;
+        // A picture may be larger than a record, but not without end.
+        state_.Http->MaxBodyBytes = limits_.MaxPictureBytes;
         const QDir dir(PictureDir());
         const QString downloadPath = dir.filePath(QStringLiteral("pic.x"));
         {

@@ -1,17 +1,34 @@
 #include "pictures/PictureFile.h"
 
-#include <QSaveFile>
+#include <cstdio>
+
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "pictures/Picture.h"
 
 void WritePictureFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Written beside the target and renamed over it, so a failed save leaves the previous picture
+    // intact. Not synced to disk: the files only keep the latest download, and on an ordinary
+    // disk the sync took longer than the rest of a lookup put together.
+    const QFileInfo target(path);
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!file.open()) {
         throw PictureError("cannot create " + path.toStdString() + ": " +
                            file.errorString().toStdString());
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // A temporary file is private to its owner; the pictures are ordinary files.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         throw PictureError("cannot write " + path.toStdString() + ": " +
                            file.errorString().toStdString());
     }
+    // std::rename replaces an existing file in one step; QFile::rename would refuse to.
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        throw PictureError("cannot replace " + path.toStdString());
+    }
+    file.setAutoRemove(false);
 }
