@@ -268,6 +268,8 @@ TEST(SponsorGateProgram, AfterASponsorLinkTheProgramRunsAndEndsNormally) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains("sponsor-page-loaded\nmain-window-shown engine=yes"))
         << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("user-browser " + site.Host().prepend("http://") + "/ad"))
+        << run.output.toStdString();
     ExpectHelpersEnded(run);
 }
 

@@ -4,6 +4,8 @@
 //   main-window-shown engine=yes|no
 //                              the main window is on screen; whether the browser engine's
 //                              library is loaded in the process
+//   user-browser URL           a new window of the sponsor page went to URL; no browser is
+//                              started for it
 // Options:
 //   --sponsor-host HOST        required
 //   --after-sponsor-load close|click
@@ -19,6 +21,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
@@ -52,6 +55,9 @@ class Driver : public QObject {
     explicit Driver(Options options, QObject* parent)
         : QObject(parent), options_(std::move(options)) {
         QCoreApplication::instance()->installEventFilter(this);
+        Form2->OpenInUserBrowser = [](const QUrl& url) {
+            std::cout << "user-browser " << url.toString().toStdString() << std::endl;
+        };
     }
 
   protected:
