@@ -12,6 +12,8 @@ packages=(
     fonts-wine fonts-wqy-microhei fontconfig
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
+    # fuzzing (clang with libFuzzer) and the command-line client the lookup benchmark compares with
+    clang libclang-rt-14-dev curl
 )
 
 missing=()

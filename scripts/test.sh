@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test headless: the full build, then the
-# lookup library's tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# lookup library's tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then every
+# fuzz target for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,3 +15,4 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build --output-on-failure --timeout 300
 ctest --test-dir build-asan --output-on-failure --timeout 300
+bash scripts/fuzz.sh 30

@@ -1,0 +1,31 @@
+// The record display on any record text, with no HTTP client: the picture stage must then do
+// nothing at all. A conversion error is the one exception a record may raise; afterwards the
+// display's working objects are released whichever way it ended.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "FakeDisplay.h"
+#include "FuzzSupport.h"
+#include "IntegerReading.h"
+#include "PriceLookup.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QString pictureDir = RunDirectory().path();
+    MainWindowState state;
+    state.Str = Text(data, size);
+    FakeDisplay display;
+    PriceLookup lookup(state, display, HostSettings(), pictureDir);
+    try {
+        lookup.GetTAOBAO();
+    } catch (const ConvertError&) {
+    }
+    Require(!state.Http && !state.PerlReg && !state.Strlist, "working objects left behind");
+    Require(display.loadedPictures.isEmpty(), "a picture shown without a client");
+    Require(!QFileInfo::exists(QDir(pictureDir).filePath(QStringLiteral("pic.x"))),
+            "the picture stage ran without a client");
+    return 0;
+}
