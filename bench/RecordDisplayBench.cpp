@@ -1,0 +1,36 @@
+// The record display's cost per price point: GetTAOBAO on records of 10^3 to 10^5 points, shown on
+// a recording display, without a picture stage (no client, so no download).
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include "FakeDisplay.h"
+#include "LookupBenchFixtures.h"
+#include "PriceLookup.h"
+
+namespace {
+
+void GetTAOBAOPerPoint(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    QTemporaryDir pictures;
+    MainWindowState window;
+    FakeDisplay display;
+    PriceLookup lookup(window, display, HostSettings(), pictures.path());
+    const QString record = RecordWithPoints(points);
+    for (auto _ : state) {
+        window.Str = record;
+        lookup.GetTAOBAO();
+    }
+    if (display.priceLines.size() != points) state.SkipWithError("not every point was shown");
+    state.counters["per_point"] = benchmark::Counter(
+        static_cast<double>(points),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(GetTAOBAOPerPoint)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
