@@ -31,8 +31,6 @@ using Connection = HostileHttpServer::Connection;
 const QString kFetchFailed = QStringLiteral("查询失败:");
 const QStringList kRecordLines = {QStringLiteral("[1970年01月01日 00:00:00] 99.00元"),
                                   QStringLiteral("[1970年01月01日 00:01:00] 89.00元")};
-const QStringList kEmptyRecordLines = {QStringLiteral("暂时无法查询该商品"),
-                                       QStringLiteral("请尽量使用淘宝天猫或京东")};
 const QString kRecordTitle = QStringLiteral("小米");
 const QString kRecordCaption = QStringLiteral("价格趋势[当前价格:1999.00元]");
 const QString kLink = QStringLiteral("http://item.jd.com/100012043978.html");
