@@ -55,8 +55,10 @@ class Driver : public QObject {
     explicit Driver(Options options, QObject* parent)
         : QObject(parent), options_(std::move(options)) {
         QCoreApplication::instance()->installEventFilter(this);
-        Form2->OpenInUserBrowser = [](const QUrl& url) {
+        Form2->OpenInUserBrowser = [this](const QUrl& url) {
             std::cout << "user-browser " << url.toString().toStdString() << std::endl;
+            urlReported_ = true;
+            if (closeWhenUrlReported_) QTimer::singleShot(0, Form1, &QWidget::close);
         };
     }
 
@@ -93,11 +95,23 @@ class Driver : public QObject {
         mainShown_ = true;
         std::cout << "main-window-shown engine=" << (BrowserEngineLoaded() ? "yes" : "no")
                   << std::endl;
-        if (options_.closeMainWhenShown) QTimer::singleShot(0, Form1, &QWidget::close);
+        if (!options_.closeMainWhenShown) return;
+        // The new window's address arrives after the gate has let the main window up; wait
+        // for it (bounded) so closing the program does not race it.
+        if (options_.afterSponsorLoad == "click" && !urlReported_) {
+            closeWhenUrlReported_ = true;
+            QTimer::singleShot(kUrlWaitMs, Form1, &QWidget::close);
+            return;
+        }
+        QTimer::singleShot(0, Form1, &QWidget::close);
     }
+
+    static constexpr int kUrlWaitMs = 10000;
 
     Options options_;
     bool mainShown_ = false;
+    bool urlReported_ = false;
+    bool closeWhenUrlReported_ = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
