@@ -75,6 +75,8 @@ TForm1::TForm1(HostSettings hosts, QString pictureDir, QWidget* parent)
     Image1 = FindControl<QLabel>(*this, "Image1");
     GroupBox2 = FindControl<QGroupBox>(*this, "GroupBox2");
     Memo1 = FindControl<QPlainTextEdit>(*this, "Memo1");
+    // The list is read-only: an undo history would only keep a copy of every line shown.
+    Memo1->setUndoRedoEnabled(false);
     Indicators = FindControl<QButtonGroup>(*this, "IndicatorGroup");
     Button1 = FindControl<QPushButton>(*this, "Button1");
     // The status bar keeps the desktop's status-bar font instead of the window's Tahoma.
