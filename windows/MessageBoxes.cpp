@@ -6,24 +6,21 @@
 
 #include "PrixoloApplication.h"
 
-namespace {
-
-void RunOkBox(QMessageBox::Icon icon, QWidget* parent, const QString& text) {
+void ShowSingleButtonBox(QMessageBox::Icon icon, QMessageBox::StandardButton button,
+                         QWidget* parent, const QString& text) {
     QMessageBox box(icon, PrixoloApplication::Title(), text, QMessageBox::NoButton, parent);
     // Messages carry shop data and exception texts; never read them as markup.
     box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
+    QPushButton* only = box.addButton(button);
+    box.setDefaultButton(only);
+    box.setEscapeButton(only);
     box.exec();
 }
 
-}  // namespace
-
 void ShowMessageBox(QWidget* parent, const QString& text) {
-    RunOkBox(QMessageBox::NoIcon, parent, text);
+    ShowSingleButtonBox(QMessageBox::NoIcon, QMessageBox::Ok, parent, text);
 }
 
 void ShowErrorBox(const QString& text) {
-    RunOkBox(QMessageBox::Critical, QApplication::activeWindow(), text);
+    ShowSingleButtonBox(QMessageBox::Critical, QMessageBox::Ok, QApplication::activeWindow(), text);
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 class QWidget;
+
+// A modal box titled with the application title, showing the text as plain text with one button
+// that Enter and Esc both press.
+void ShowSingleButtonBox(QMessageBox::Icon icon, QMessageBox::StandardButton button,
+                         QWidget* parent, const QString& text);
 
 // A modal message box with the text and one OK button (Enter and Esc close it), titled with the
 // application title.

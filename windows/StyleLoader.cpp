@@ -4,24 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QStyleFactory>
 
-#include "PrixoloApplication.h"
+#include "MessageBoxes.h"
 
 namespace {
 
 const QString StylesFolder = QStringLiteral(":/styles");
 
 void ShowStyleNotFound(const QString& name) {
-    QMessageBox box(QMessageBox::Critical, PrixoloApplication::Title(),
-                    QStringLiteral("Style '%1' not found").arg(name));
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* close = box.addButton(QMessageBox::Close);
-    box.setDefaultButton(close);
-    box.setEscapeButton(close);
-    box.exec();
+    ShowSingleButtonBox(QMessageBox::Critical, QMessageBox::Close, nullptr,
+                        QStringLiteral("Style '%1' not found").arg(name));
 }
 
 }  // namespace
