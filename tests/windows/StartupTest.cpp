@@ -67,12 +67,18 @@ TEST(StartUp, ClosingTheMainWindowEndsTheMessageLoop) {
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
+// The real program reads the sponsor switch from its compiled-in host at start-up. It runs in a
+// network namespace of its own, so that read fails at once and nothing leaves this machine.
 TEST(StartUp, ProgramStartsAndKeepsRunning) {
+    if (QProcess::execute(QStringLiteral("unshare"),
+                          {QStringLiteral("--net"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "cannot run the program in a network namespace of its own";
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(PRIXOLO_EXECUTABLE), QStringList());
+    program.start(QStringLiteral("unshare"),
+                  {QStringLiteral("--net"), QStringLiteral(PRIXOLO_EXECUTABLE)});
     ASSERT_TRUE(program.waitForStarted());
     EXPECT_FALSE(program.waitForFinished(1500)) << program.readAllStandardError().toStdString();
     program.kill();
