@@ -1,6 +1,6 @@
 #include "HostileHttpServer.h"
 
-#include "LoopbackListener.h"
+#include "TestSockets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,27 +14,8 @@
 namespace {
 
 constexpr int kPollMs = 20;
-constexpr int kHeadWaitMs = 5000;
 
 bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
-
-// Reads up to the blank line that ends a request head; gives up after kHeadWaitMs.
-std::string ReadHead(int socket, const std::atomic<bool>& stopping) {
-    std::string head;
-    char buffer[4096];
-    int waitedMs = 0;
-    while (head.find("\r\n\r\n") == std::string::npos && waitedMs < kHeadWaitMs && !stopping) {
-        pollfd readable{socket, POLLIN, 0};
-        if (::poll(&readable, 1, kPollMs) <= 0) {
-            waitedMs += kPollMs;
-            continue;
-        }
-        const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (got == 0 || (got < 0 && !WouldBlock())) break;
-        if (got > 0) head.append(buffer, static_cast<size_t>(got));
-    }
-    return head;
-}
 
 }  // namespace
 
@@ -110,6 +91,6 @@ void HostileHttpServer::Serve() {
 }
 
 void HostileHttpServer::Handle(int socket) {
-    Connection connection(socket, ReadHead(socket, stopping_), stopping_);
+    Connection connection(socket, ReadRequestHead(socket, stopping_), stopping_);
     handler_(connection);
 }

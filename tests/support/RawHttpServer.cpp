@@ -1,6 +1,6 @@
 #include "RawHttpServer.h"
 
-#include "LoopbackListener.h"
+#include "TestSockets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kPollMs = 50;
-constexpr int kReadLimitMs = 5000;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -53,19 +52,7 @@ void RawHttpServer::Serve() {
 }
 
 void RawHttpServer::Answer(int connection) {
-    std::string head;
-    char buffer[4096];
-    int waitedMs = 0;
-    while (head.find("\r\n\r\n") == std::string::npos && waitedMs < kReadLimitMs && !stopping_) {
-        pollfd readable{connection, POLLIN, 0};
-        if (::poll(&readable, 1, kPollMs) <= 0) {
-            waitedMs += kPollMs;
-            continue;
-        }
-        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-        if (got <= 0) break;
-        head.append(buffer, static_cast<size_t>(got));
-    }
+    const std::string head = ReadRequestHead(connection, stopping_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         heads_.push_back(head);

@@ -1,10 +1,12 @@
-#include "LoopbackListener.h"
+#include "TestSockets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 int ListenOnLoopback(int& port) {
@@ -24,4 +26,25 @@ int ListenOnLoopback(int& port) {
     }
     port = ntohs(address.sin_port);
     return listener;
+}
+
+std::string ReadRequestHead(int socket, const std::atomic<bool>& stopping) {
+    constexpr int kPollMs = 20;
+    constexpr int kHeadWaitMs = 5000;
+    std::string head;
+    char buffer[4096];
+    int waitedMs = 0;
+    while (head.find("\r\n\r\n") == std::string::npos && waitedMs < kHeadWaitMs && !stopping) {
+        pollfd readable{socket, POLLIN, 0};
+        if (::poll(&readable, 1, kPollMs) <= 0) {
+            waitedMs += kPollMs;
+            continue;
+        }
+        const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        const bool wouldBlock =
+            got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        if (got == 0 || (got < 0 && !wouldBlock)) break;
+        if (got > 0) head.append(buffer, static_cast<size_t>(got));
+    }
+    return head;
 }
