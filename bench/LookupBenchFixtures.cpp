@@ -1,4 +1,4 @@
-#include "LookupBenchFixtures.h"
+#include "bench/LookupBenchFixtures.h"
 
 #include <random>
 #include <stdexcept>
@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QImageWriter>
 
-#include "PriceLookup.h"
+#include "lookup/PriceLookup.h"
+#include "tests/support/HostSettingsBuilder.h"
 
+namespace prixolo {
 namespace {
 
 constexpr int kServedPoints = 1000;
@@ -65,17 +67,16 @@ BenchService::BenchService() {
 }
 
 HostSettings BenchService::Hosts() const {
-    HostSettings hosts = CompiledHostSettings();
-    hosts.PriceServiceHost = QString::fromStdString(server_.Host());
-    hosts.JdItemHost = QStringLiteral("item.jd.com");
-    return hosts;
+    return HostSettingsBuilder().PriceService(server_.Host()).Build();
 }
 
 QString BenchService::Link() { return QStringLiteral("http://item.jd.com/100012043978.html"); }
 
 QString BenchService::RecordUrl() const {
     return QString::fromStdString(server_.Url("/ext/productLinkSearch?group=items,prices&link=")) +
-           Link() + QStringLiteral("&_=") + PriceQueryStamp();
+           Link() + QStringLiteral("&_=") + PriceQueryStamp(SystemWallClock());
 }
 
 QString BenchService::PictureUrl() const { return QString::fromStdString(server_.Url("/pic.jpg")); }
+
+}  // namespace prixolo

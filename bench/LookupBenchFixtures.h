@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
-#include "HostSettings.h"
-#include "LocalServer.h"
+#include "lookup/HostSettings.h"
+#include "tests/support/LocalServer.h"
+
+namespace prixolo {
 
 // A record of the price service's layout with the given number of price points, one an hour,
 // whose picture lies at pictureUrl.
@@ -30,3 +32,5 @@ class BenchService {
     std::string record_;
     std::string picture_;
 };
+
+}  // namespace prixolo

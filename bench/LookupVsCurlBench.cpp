@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
 #include <QTemporaryDir>
 
-#include "FakeDisplay.h"
-#include "LookupBenchFixtures.h"
-#include "PriceLookup.h"
+#include "bench/LookupBenchFixtures.h"
+#include "lookup/PriceLookup.h"
+#include "tests/support/FakeDisplay.h"
 
+namespace prixolo {
 namespace {
 
 constexpr int kLookups = 100;
@@ -60,9 +62,9 @@ bool Run(const std::vector<std::string>& command) {
 void CurlHundredFetches(benchmark::State& state) {
     BenchService service;
     QTemporaryDir pictures;
-    const std::string pictureFile = state.range(0) == 1
-                                        ? (pictures.path() + QStringLiteral("/pic.x")).toStdString()
-                                        : "/dev/null";
+    const std::string pictureFile =
+        state.range(0) == 1 ? QDir(pictures.path()).filePath(QStringLiteral("pic.x")).toStdString()
+                            : "/dev/null";
     std::vector<std::string> command{"curl", "--silent", "--show-error", "--fail", "--globoff"};
     for (int i = 0; i < kLookups; ++i) {
         command.insert(command.end(),
@@ -87,3 +89,4 @@ BENCHMARK(CurlHundredFetches)
     ->MinTime(2.0);
 
 }  // namespace
+}  // namespace prixolo

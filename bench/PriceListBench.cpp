@@ -6,10 +6,11 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "HostSettings.h"
-#include "PrixoloApplication.h"
-#include "Unit1.h"
+#include "lookup/HostSettings.h"
+#include "windows/PrixoloApplication.h"
+#include "windows/Unit1.h"
 
+namespace prixolo {
 namespace {
 
 QString RecordWithPoints(int points) {
@@ -50,11 +51,12 @@ BENCHMARK(GetTAOBAOOnMainWindow)
     ->UseRealTime();
 
 }  // namespace
+}  // namespace prixolo
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    PrixoloApplication application(argc, argv);
+    prixolo::PrixoloApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,10 +4,12 @@
 
 #include <QTemporaryDir>
 
-#include "FakeDisplay.h"
-#include "LookupBenchFixtures.h"
-#include "PriceLookup.h"
+#include "bench/LookupBenchFixtures.h"
+#include "lookup/PriceLookup.h"
+#include "tests/support/FakeDisplay.h"
+#include "tests/support/HostSettingsBuilder.h"
 
+namespace prixolo {
 namespace {
 
 void GetTAOBAOPerPoint(benchmark::State& state) {
@@ -15,7 +17,7 @@ void GetTAOBAOPerPoint(benchmark::State& state) {
     QTemporaryDir pictures;
     MainWindowState window;
     FakeDisplay display;
-    PriceLookup lookup(window, display, HostSettings(), pictures.path());
+    PriceLookup lookup(window, display, HostSettingsBuilder().Build(), pictures.path());
     const QString record = RecordWithPoints(points);
     for (auto _ : state) {
         window.Str = record;
@@ -34,3 +36,4 @@ BENCHMARK(GetTAOBAOPerPoint)
     ->UseRealTime();
 
 }  // namespace
+}  // namespace prixolo

@@ -8,10 +8,11 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "HostSettings.h"
-#include "Startup.h"
-#include "Unit1.h"
+#include "lookup/HostSettings.h"
+#include "windows/Startup.h"
+#include "windows/Unit1.h"
 
+namespace prixolo {
 namespace {
 
 // Closes the main window once it is exposed, which ends the program.
@@ -31,15 +32,16 @@ class QuitWhenShown : public QObject {
 };
 
 }  // namespace
+}  // namespace prixolo
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: " << argv[0] << " SPONSOR_HOST\n";
         return 2;
     }
-    HostSettings hosts = CompiledHostSettings();
+    prixolo::HostSettings hosts = prixolo::CompiledHostSettings();
     hosts.SponsorHost = QString::fromLocal8Bit(argv[1]);
-    StartupHooks hooks;
-    hooks.WindowsCreated = [] { new QuitWhenShown(); };
-    return RunPrixolo(1, argv, hosts, hooks);
+    prixolo::StartupHooks hooks;
+    hooks.WindowsCreated = [] { new prixolo::QuitWhenShown(); };
+    return prixolo::RunPrixolo(1, argv, hosts, hooks);
 }

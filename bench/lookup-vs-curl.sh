@@ -6,9 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-cmake --build "$build" -j2 --target lookup_bench >/dev/null
+cmake --build "$build" -j2 --target prixolo_lookup_bench >/dev/null
 
-QT_QPA_PLATFORM=offscreen "$build/bench/lookup_bench" --benchmark_format=csv \
+QT_QPA_PLATFORM=offscreen "$build/bench/prixolo_lookup_bench" --benchmark_format=csv \
     --benchmark_filter='HundredLookups|CurlHundredFetches' 2>/dev/null |
     awk -F, '
         { gsub(/"/, "", $1) }

@@ -7,15 +7,15 @@
 #   bench/startup_bench.sh BUILD_DIR [RUNS]
 #
 # BUILD_DIR is a configured build (Release for figures worth quoting) with the targets
-# startup_bench_child and bare_window built.
+# prixolo_startup_bench_child and prixolo_bare_window built.
 set -euo pipefail
 
 build=${1:?usage: $0 BUILD_DIR [RUNS]}
 runs=${2:-40}
-ours="$build/bench/startup_bench_child"
-bare="$build/bench/bare_window"
+ours="$build/bench/prixolo_startup_bench_child"
+bare="$build/bench/prixolo_bare_window"
 for program in "$ours" "$bare"; do
-    [[ -x $program ]] || { echo "missing $program: build startup_bench_child and bare_window" >&2; exit 2; }
+    [[ -x $program ]] || { echo "missing $program: build prixolo_startup_bench_child and prixolo_bare_window" >&2; exit 2; }
 done
 [[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (package time)" >&2; exit 2; }
 

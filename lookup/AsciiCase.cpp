@@ -1,5 +1,6 @@
-#include "AsciiCase.h"
+#include "lookup/AsciiCase.h"
 
+namespace prixolo {
 namespace {
 
 QString MapLetters(QString text, char16_t from, char16_t to) {
@@ -15,3 +16,5 @@ QString MapLetters(QString text, char16_t from, char16_t to) {
 QString AsciiLowerCase(const QString& text) { return MapLetters(text, u'A', u'a'); }
 
 QString AsciiUpperCase(const QString& text) { return MapLetters(text, u'a', u'A'); }
+
+}  // namespace prixolo

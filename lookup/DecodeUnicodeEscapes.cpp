@@ -1,9 +1,12 @@
-#include "DecodeUnicodeEscapes.h"
+#include "lookup/DecodeUnicodeEscapes.h"
 
 #include <cstdint>
+#include <optional>
 
-#include "LineList.h"
+#include "lookup/IntegerReading.h"
+#include "lookup/LineList.h"
 
+namespace prixolo {
 namespace {
 
 // Drops every code unit at or below U+0020 from both ends (control characters too, unlike
@@ -14,28 +17,6 @@ QString Trim(const QString& text) {
     while (begin < end && text[begin].unicode() <= 0x20) ++begin;
     while (end > begin && text[end - 1].unicode() <= 0x20) --end;
     return text.mid(begin, end - begin);
-}
-
-// The piece as a 32-bit hexadecimal number, or 0 when it is anything else.
-std::uint32_t HexValueOrZero(const QString& piece) {
-    if (piece.isEmpty()) return 0;
-    std::uint32_t value = 0;
-    for (const QChar c : piece) {
-        const char16_t u = c.unicode();
-        std::uint32_t digit = 0;
-        if (u >= u'0' && u <= u'9') {
-            digit = u - u'0';
-        } else if (u >= u'a' && u <= u'f') {
-            digit = u - u'a' + 10;
-        } else if (u >= u'A' && u <= u'F') {
-            digit = u - u'A' + 10;
-        } else {
-            return 0;
-        }
-        if (value > 0x0FFFFFFFu) return 0;
-        value = (value << 4) | digit;
-    }
-    return value;
 }
 
 }  // namespace
@@ -53,8 +34,13 @@ void DecodeUnicodeEscapes(const QString& Text, QString& Result) {
     lines.SetText(Trim(lines.Text()));
 
     QString decoded;
+    decoded.reserve(lines.Count());
     for (int i = 0; i < lines.Count(); ++i) {
-        decoded += QChar(static_cast<char16_t>(HexValueOrZero(lines[i]) & 0xFFFFu));
+        // A piece that is no hexadecimal number counts as 0.
+        const std::uint32_t code = ReadHexNumber(lines[i]).value_or(0);
+        decoded += QChar(static_cast<char16_t>(code & 0xFFFFu));
     }
     Result = decoded;
 }
+
+}  // namespace prixolo

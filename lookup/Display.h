@@ -2,18 +2,22 @@
 
 #include <QString>
 
+#include "lookup/ShopIndicator.h"
+
+namespace prixolo {
+
 // What a lookup does to the main window. The main window implements it over its controls;
 // tests implement it with a recording fake.
 class Display {
-public:
+  public:
     virtual ~Display() = default;
 
     virtual QString LinkText() const = 0;
     virtual void SetLinkText(const QString& text) = 0;
 
-    // Shop indicators are numbered 1 to 5. Checking one unchecks the other four.
-    virtual void CheckIndicator(int number) = 0;
-    virtual bool IsIndicatorChecked(int number) const = 0;
+    // Checking one shop indicator unchecks the other four.
+    virtual void CheckIndicator(ShopIndicator indicator) = 0;
+    virtual bool IsIndicatorChecked(ShopIndicator indicator) const = 0;
     virtual void UncheckAllIndicators() = 0;
 
     // Status panel 1, which carries the item title.
@@ -27,3 +31,5 @@ public:
     // A modal message box with the text and one OK button.
     virtual void ShowMessage(const QString& text) = 0;
 };
+
+}  // namespace prixolo

@@ -1,6 +1,8 @@
-#include "FileSink.h"
+#include "lookup/FileSink.h"
 
 #include <stdexcept>
+
+namespace prixolo {
 
 FileSink::FileSink(const QString& path) : file_(path) {
     // Unbuffered, so that a failed write shows in Write and the request is aborted there.
@@ -14,3 +16,5 @@ bool FileSink::Write(const char* data, std::size_t size) {
     const auto wanted = static_cast<qint64>(size);
     return file_.write(data, wanted) == wanted;
 }
+
+}  // namespace prixolo

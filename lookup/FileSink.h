@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QString>
 
-#include "HttpClient.h"
+#include "lookup/HttpClient.h"
+
+namespace prixolo {
 
 // A response body written straight into a file. The file is created, or emptied, when the sink is
 // made and closed when it goes.
@@ -19,3 +21,5 @@ class FileSink : public ByteSink {
   private:
     QFile file_;
 };
+
+}  // namespace prixolo

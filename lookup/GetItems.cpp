@@ -1,9 +1,12 @@
-#include <QDateTime>
+#include <algorithm>
 
-#include "AsciiCase.h"
-#include "MoKuaiPas.h"
-#include "PriceLookup.h"
+#include <QScopeGuard>
 
+#include "lookup/AsciiCase.h"
+#include "lookup/MoKuaiPas.h"
+#include "lookup/PriceLookup.h"
+
+namespace prixolo {
 namespace {
 
 const QString kNoItemId = QStringLiteral("未搜索到商品ID哦,请查看是否是商品链接");
@@ -14,25 +17,12 @@ constexpr int kShortestTaobaoId = 5;
 constexpr int kLongestTaobaoId = 15;
 constexpr int kGbkMode = 2;
 
-// Releases the lookup's client when the lookup ends, whichever way it ends. A display releases
-// it itself; this covers lookups that ran none (and an exception on the way out).
-class HttpReleaser {
-  public:
-    explicit HttpReleaser(MainWindowState& state) : state_(state) {}
-    ~HttpReleaser() { state_.Http.reset(); }
-    HttpReleaser(const HttpReleaser&) = delete;
-    HttpReleaser& operator=(const HttpReleaser&) = delete;
-
-  private:
-    MainWindowState& state_;
-};
-
 }  // namespace
 
-QString PriceQueryStamp() {
-    // The service expects the local wall-clock time counted as though it were UTC.
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime wallClockAsUtc(now.date(), now.time(), Qt::UTC);
+QString PriceQueryStamp(const QDateTime& localNow) {
+    // Not a bug: the service expects the local wall-clock time counted as though it were UTC,
+    // in whole seconds followed by the three digits "839" (not milliseconds). Keep both.
+    const QDateTime wallClockAsUtc(localNow.date(), localNow.time(), Qt::UTC);
     return QString::number(wallClockAsUtc.toSecsSinceEpoch()) + QStringLiteral("839");
 }
 
@@ -47,7 +37,9 @@ void PriceLookup::Button1Click() {
 
 void PriceLookup::GetItems() {
     state_.Http = std::make_unique<HttpClient>();
-    HttpReleaser releaser(state_);
+    // A display releases the client itself; this covers lookups that ran none, and an exception
+    // on the way out.
+    const auto releaseClient = qScopeGuard([this] { state_.Http.reset(); });
 
     display_.SetLinkText(AsciiLowerCase(display_.LinkText()));
 
@@ -57,7 +49,7 @@ void PriceLookup::GetItems() {
         if (!state_.Http) state_.Http = std::make_unique<HttpClient>();
         const QString url = QStringLiteral("http://") + hosts_.PriceServiceHost +
                             QStringLiteral("/ext/productLinkSearch?group=items,prices&link=") +
-                            shopLink + QStringLiteral("&_=") + PriceQueryStamp();
+                            shopLink + QStringLiteral("&_=") + PriceQueryStamp(clock_());
         QString result;
         state_.StrIsFetchError = GetUrlText(*state_.Http, url, kGbkMode, result, limits_);
         state_.Str = result;
@@ -66,7 +58,7 @@ void PriceLookup::GetItems() {
 
     if (display_.LinkText().contains(hosts_.TmallDomain) ||
         display_.LinkText().contains(hosts_.TaobaoDomain)) {
-        display_.CheckIndicator(1);
+        display_.CheckIndicator(ShopIndicator::TaobaoTmall);
         state_.id = TextBetween(display_.LinkText(), QStringLiteral("id="), QStringLiteral("&"));
         if (state_.id.size() < kShortestTaobaoId || state_.id.size() > kLongestTaobaoId) {
             display_.ShowMessage(kNoItemId);
@@ -78,22 +70,21 @@ void PriceLookup::GetItems() {
 
     const QString jdPrefix = QStringLiteral("http://") + hosts_.JdItemHost;
     if (display_.LinkText().startsWith(jdPrefix)) {
-        display_.CheckIndicator(2);
-        state_.id =
-            TextBetween(display_.LinkText(), jdPrefix + QLatin1Char('/'), QStringLiteral(".html"));
-        query(jdPrefix + QLatin1Char('/') + state_.id + QStringLiteral(".html"));
+        display_.CheckIndicator(ShopIndicator::Jd);
+        state_.id = TextBetween(display_.LinkText(), jdPrefix + u'/', QStringLiteral(".html"));
+        query(jdPrefix + u'/' + state_.id + QStringLiteral(".html"));
     }
 
     const QString dangdangPrefix = QStringLiteral("http://") + hosts_.DangdangProductHost;
     if (display_.LinkText().startsWith(dangdangPrefix)) {
-        display_.CheckIndicator(3);
-        state_.id = TextBetween(display_.LinkText(), dangdangPrefix + QLatin1Char('/'),
-                                QStringLiteral(".html"));
-        query(dangdangPrefix + QLatin1Char('/') + state_.id + QStringLiteral(".html"));
+        display_.CheckIndicator(ShopIndicator::Dangdang);
+        state_.id =
+            TextBetween(display_.LinkText(), dangdangPrefix + u'/', QStringLiteral(".html"));
+        query(dangdangPrefix + u'/' + state_.id + QStringLiteral(".html"));
     }
 
     if (display_.LinkText().startsWith(QStringLiteral("http://") + hosts_.AmazonCnHost)) {
-        display_.CheckIndicator(4);
+        display_.CheckIndicator(ShopIndicator::AmazonCn);
         state_.id = AsciiUpperCase(
             TextBetween(display_.LinkText(), QStringLiteral("/dp/"), QStringLiteral("/")));
         query(QStringLiteral("http%3A%2F%2F") + hosts_.AmazonCnHost + QStringLiteral("%2Fdp%2F") +
@@ -101,12 +92,14 @@ void PriceLookup::GetItems() {
     }
 
     if (display_.LinkText().contains(hosts_.SuningDomain)) {
-        display_.CheckIndicator(5);
+        display_.CheckIndicator(ShopIndicator::Suning);
         query(display_.LinkText());
     }
 
-    bool anyChecked = false;
-    for (int indicator = 1; indicator <= 5; ++indicator)
-        anyChecked = anyChecked || display_.IsIndicatorChecked(indicator);
+    const bool anyChecked = std::any_of(
+        kShopIndicators.begin(), kShopIndicators.end(),
+        [this](ShopIndicator indicator) { return display_.IsIndicatorChecked(indicator); });
     if (!anyChecked) display_.ShowMessage(kWrongLink);
 }
+
+}  // namespace prixolo

@@ -1,10 +1,13 @@
 #include <memory>
 
-#include "DecodeUnicodeEscapes.h"
-#include "IntegerReading.h"
-#include "MoKuaiPas.h"
-#include "PriceLookup.h"
+#include <QScopeGuard>
 
+#include "lookup/DecodeUnicodeEscapes.h"
+#include "lookup/IntegerReading.h"
+#include "lookup/MoKuaiPas.h"
+#include "lookup/PriceLookup.h"
+
+namespace prixolo {
 namespace {
 
 const QString kEmptyRecord = QStringLiteral("{}");
@@ -21,23 +24,6 @@ const QString kPictureStart = QStringLiteral("\"LargeImageUrl\":\"");
 
 // One price point: the bracketed text, shortest first.
 const QString kPricePointPattern = QStringLiteral("\\[(.*?)\\]");
-
-// Releases the display's working objects however the display ends, an escaping conversion error
-// included, and leaves their fields empty.
-class DisplayObjectsReleaser {
-  public:
-    explicit DisplayObjectsReleaser(MainWindowState& state) : state_(state) {}
-    ~DisplayObjectsReleaser() {
-        state_.Strlist.reset();
-        state_.Http.reset();
-        state_.PerlReg.reset();
-    }
-    DisplayObjectsReleaser(const DisplayObjectsReleaser&) = delete;
-    DisplayObjectsReleaser& operator=(const DisplayObjectsReleaser&) = delete;
-
-  private:
-    MainWindowState& state_;
-};
 
 // Every price point ends at a "]", so nothing after the last one can be part of a match. Left in,
 // a tail of unclosed "[" would have the matcher scan from each of them to the end of the text:
@@ -61,7 +47,12 @@ bool MayChangeThroughText(const QString& point) {
 }  // namespace
 
 void PriceLookup::GetTAOBAO() {
-    DisplayObjectsReleaser releaser(state_);
+    // The display's working objects go however it ends, an escaping conversion error included.
+    const auto release = qScopeGuard([this] {
+        state_.Strlist.reset();
+        state_.Http.reset();
+        state_.PerlReg.reset();
+    });
     state_.PerlReg = std::make_unique<PerlRegEx>();
     state_.PerlReg->Options = PerlRegEx::preSingleLine;
     display_.ClearPriceList();
@@ -92,7 +83,7 @@ void PriceLookup::GetTAOBAO() {
     for (bool found = reg.Match(); found; found = reg.MatchAgain()) {
         state_.Strlist = std::make_unique<LineList>();
         LineList& values = *state_.Strlist;
-        state_.str1 = reg.Groups(1).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        state_.str1 = reg.Groups(1).remove(u'[').remove(u']');
         values.SetCommaText(state_.str1);
         if (MayChangeThroughText(state_.str1)) {
             values.SetText(values.Text().replace(QLatin1String("null"), QLatin1String("0"),
@@ -103,16 +94,18 @@ void PriceLookup::GetTAOBAO() {
             const int seconds = StrToInt(values[0]);
             QString line;
             line.reserve(32 + values[1].size());
-            line += QLatin1Char('[');
+            line += u'[';
             line += PriceMomentText(seconds);
             line += QLatin1String("] ");
             line += values[1];
-            line += QChar(u'元');
+            line += u'元';
             display_.AddPriceLine(line);
         }
         state_.Strlist.reset();
     }
 
-    // The picture stage downloads through Http, so it runs before the releaser does.
-    ShowProductPicture(TextBetween(state_.Str, kPictureStart, kFieldEnd).remove(QLatin1Char('\\')));
+    // The picture stage downloads through Http, so it runs before the guard releases it.
+    ShowProductPicture(TextBetween(state_.Str, kPictureStart, kFieldEnd).remove(u'\\'));
 }
+
+}  // namespace prixolo

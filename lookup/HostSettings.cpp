@@ -1,6 +1,8 @@
-#include "HostSettings.h"
+#include "lookup/HostSettings.h"
 
-#include "HostSettingsConfig.h"
+#include "lookup/HostSettingsConfig.h"
+
+namespace prixolo {
 
 HostSettings CompiledHostSettings() {
     return HostSettings{
@@ -11,3 +13,5 @@ HostSettings CompiledHostSettings() {
         QStringLiteral(PRIXOLO_SPONSOR_HOST),
     };
 }
+
+}  // namespace prixolo

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace prixolo {
+
 // The hosts the program talks to. The program uses the compiled-in values; tests pass their own.
 struct HostSettings {
     QString PriceServiceHost;
@@ -17,3 +19,5 @@ struct HostSettings {
 
 // The values this build was configured with.
 HostSettings CompiledHostSettings();
+
+}  // namespace prixolo

@@ -1,20 +1,23 @@
-#include "HttpClient.h"
+#include "lookup/HttpClient.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <mutex>
 
+#include <QScopeGuard>
+
+#include "lookup/Limits.h"
+
+namespace prixolo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
-// Redirect responses followed in a row before the next one ends the request.
-constexpr long kMaxRedirectsFollowed = 14;
 // Longest single wait of the transfer loop, so the read time-out is checked often enough.
-constexpr int kMaxPollMs = 1000;
+constexpr milliseconds kMaxPollWait{1000};
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -30,6 +33,19 @@ struct MultiDeleter {
 struct ShareDeleter {
     void operator()(CURLSH* share) const { curl_share_cleanup(share); }
 };
+
+// Sets one option of the request. A libcurl that refuses it, being too old or built without the
+// feature, fails the request rather than quietly sending it without the option (without the
+// protocol restriction, say).
+template <typename Value>
+void SetOption(CURL* easy, CURLoption option, Value value) {
+    const CURLcode result = curl_easy_setopt(easy, option, value);
+    if (result == CURLE_OK) return;
+    const curl_easyoption* known = curl_easy_option_by_id(option);
+    throw HttpConnectionError(std::string("libcurl refused the option ") +
+                              (known ? known->name : std::to_string(option)) + ": " +
+                              curl_easy_strerror(result));
+}
 
 bool IsSuccess(long code) { return code >= 200 && code < 300; }
 
@@ -76,7 +92,7 @@ struct HttpClient::Impl {
 
     long ResponseCode() const {
         long code = 0;
-        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code);
+        if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) return 0;
         return code;
     }
 
@@ -131,42 +147,37 @@ struct HttpClient::Impl {
         return CURL_PREREQFUNC_OK;
     }
 
-    bool ReadTimedOut(int readTimeoutMs) const {
-        return readTimeoutMs > 0 && awaitingData &&
-               Clock::now() - lastActivity >= std::chrono::milliseconds(readTimeoutMs);
+    bool ReadTimedOut(milliseconds readTimeout) const {
+        return readTimeout > milliseconds::zero() && awaitingData &&
+               Clock::now() - lastActivity >= readTimeout;
     }
 
-    int PollBudgetMs(int readTimeoutMs) const {
-        if (readTimeoutMs <= 0 || !awaitingData) return kMaxPollMs;
-        const auto idle =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity);
-        const auto left = static_cast<int>(readTimeoutMs - idle.count());
-        return std::clamp(left, 1, kMaxPollMs);
+    milliseconds PollBudget(milliseconds readTimeout) const {
+        if (readTimeout <= milliseconds::zero() || !awaitingData) return kMaxPollWait;
+        const auto idle = std::chrono::duration_cast<milliseconds>(Clock::now() - lastActivity);
+        return std::clamp(readTimeout - idle, milliseconds(1), kMaxPollWait);
     }
 
     // Runs the configured transfer. Returns curl's result; sets readTimedOut when the server
     // kept silent for longer than the read time-out.
-    CURLcode Perform(int readTimeoutMs, bool& readTimedOut) {
+    CURLcode Perform(milliseconds readTimeout, bool& readTimedOut) {
         readTimedOut = false;
         if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK)
             throw HttpConnectionError("Cannot start the HTTP request");
-        struct Detach {
-            CURLM* multi;
-            CURL* easy;
-            ~Detach() { curl_multi_remove_handle(multi, easy); }
-        } detach{multi.get(), easy.get()};
+        const auto detach =
+            qScopeGuard([this] { curl_multi_remove_handle(multi.get(), easy.get()); });
 
         for (;;) {
             int running = 0;
             const CURLMcode performed = curl_multi_perform(multi.get(), &running);
             if (performed != CURLM_OK) throw HttpConnectionError(curl_multi_strerror(performed));
             if (running == 0) break;
-            if (ReadTimedOut(readTimeoutMs)) {
+            if (ReadTimedOut(readTimeout)) {
                 readTimedOut = true;
                 return CURLE_OPERATION_TIMEDOUT;
             }
-            const CURLMcode polled =
-                curl_multi_poll(multi.get(), nullptr, 0, PollBudgetMs(readTimeoutMs), nullptr);
+            const auto wait = static_cast<int>(PollBudget(readTimeout).count());
+            const CURLMcode polled = curl_multi_poll(multi.get(), nullptr, 0, wait, nullptr);
             if (polled != CURLM_OK) throw HttpConnectionError(curl_multi_strerror(polled));
         }
 
@@ -192,12 +203,13 @@ HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
     impl_->easy.reset(curl_easy_init());
     if (!impl_->share || !impl_->multi || !impl_->easy)
         throw std::runtime_error("Cannot create the HTTP client");
-    curl_share_setopt(impl_->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    if (curl_share_setopt(impl_->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK)
+        throw std::runtime_error("Cannot create the HTTP client's cookie jar");
 }
 
 HttpClient::~HttpClient() = default;
 
-std::string HttpClient::DefaultUserAgent() { return "Prixolo/0.0.2"; }
+std::string HttpClient::DefaultUserAgent() { return "Prixolo/" PRIXOLO_VERSION; }
 
 std::string HttpClient::WireUrl(const QString& url) {
     const QByteArray bytes = url.toUtf8();
@@ -225,40 +237,40 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
     responseCode_ = 0;
 
     // Every option is set on every request, so a change of settings always takes effect.
-    curl_easy_setopt(easy, CURLOPT_URL, wireUrl.c_str());
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, impl.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
-                     ProtocolVersion == pv1_0 ? static_cast<long>(CURL_HTTP_VERSION_1_0)
-                                              : static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, UserAgent.empty() ? nullptr : UserAgent.c_str());
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, HandleRedirects ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirectsFollowed);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max(0, ConnectTimeout)));
+    SetOption(easy, CURLOPT_URL, wireUrl.c_str());
+    SetOption(easy, CURLOPT_PATH_AS_IS, 1L);
+    SetOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    SetOption(easy, CURLOPT_HTTPGET, 1L);
+    SetOption(easy, CURLOPT_NOSIGNAL, 1L);
+    SetOption(easy, CURLOPT_ERRORBUFFER, impl.errorBuffer);
+    SetOption(easy, CURLOPT_HTTP_VERSION,
+              ProtocolVersion == pv1_0 ? static_cast<long>(CURL_HTTP_VERSION_1_0)
+                                       : static_cast<long>(CURL_HTTP_VERSION_1_1));
+    SetOption(easy, CURLOPT_USERAGENT, UserAgent.empty() ? nullptr : UserAgent.c_str());
+    SetOption(easy, CURLOPT_FOLLOWLOCATION, HandleRedirects ? 1L : 0L);
+    SetOption(easy, CURLOPT_MAXREDIRS, kMaxRedirectsFollowed);
+    SetOption(easy, CURLOPT_CONNECTTIMEOUT_MS,
+              static_cast<long>(std::max(ConnectTimeout, milliseconds::zero()).count()));
 
     // Detaching the shared jar leaves the handle with no cookie engine: nothing sent or stored.
-    curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+    SetOption(easy, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
     if (AllowCookies) {
-        curl_easy_setopt(easy, CURLOPT_SHARE, impl.share.get());
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        SetOption(easy, CURLOPT_SHARE, impl.share.get());
+        SetOption(easy, CURLOPT_COOKIEFILE, "");
     }
 
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &impl);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &impl);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Impl::OnSocket);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &impl);
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Impl::OnRequestReady);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &impl);
+    SetOption(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+    SetOption(easy, CURLOPT_HEADERDATA, &impl);
+    SetOption(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+    SetOption(easy, CURLOPT_WRITEDATA, &impl);
+    SetOption(easy, CURLOPT_SOCKOPTFUNCTION, &Impl::OnSocket);
+    SetOption(easy, CURLOPT_SOCKOPTDATA, &impl);
+    SetOption(easy, CURLOPT_PREREQFUNCTION, &Impl::OnRequestReady);
+    SetOption(easy, CURLOPT_PREREQDATA, &impl);
 
     bool readTimedOut = false;
-    const CURLcode result = impl.Perform(std::max(0, ReadTimeout), readTimedOut);
+    const CURLcode result = impl.Perform(std::max(ReadTimeout, milliseconds::zero()), readTimedOut);
     impl.sink = nullptr;
 
     if (impl.sinkFailure) std::rethrow_exception(impl.sinkFailure);
@@ -286,3 +298,5 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
     }
     return responseCode_;
 }
+
+}  // namespace prixolo

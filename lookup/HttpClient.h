@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -7,6 +8,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+namespace prixolo {
 
 // Where a response body goes.
 class ByteSink {
@@ -37,14 +40,16 @@ class HttpProtocolError : public std::runtime_error {
     int code_;
 };
 
-// The request failed below HTTP: refused, unresolvable, timed out, reset, malformed response.
+// The request failed below HTTP: refused, unresolvable, timed out, reset, malformed response, or
+// libcurl refused one of the request's options.
 class HttpConnectionError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-// Option flags of HTTPOptions. Only the two below are acted upon by callers; the client keeps the
-// set as given.
+// Option flags of HTTPOptions. Not a bug that nothing acts on them: they only change requests
+// that send a body, and this client sends GETs. The price service's client has always been set
+// up with them (see GetUrlText), so the client keeps the set exactly as given.
 enum HTTPOption : unsigned {
     hoInProcessAuth = 1u << 0,
     hoKeepOrigProtocol = 1u << 1,
@@ -66,26 +71,27 @@ class HttpClient {
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Settings, read at every request. Time-outs are in milliseconds; 0 means none. The read
-    // time-out is the longest wait for more data, not for the whole body.
+    // Settings, read at every request. A time-out of zero means none. The read time-out is the
+    // longest wait for more data, not for the whole body.
     unsigned HTTPOptions = hoForceEncodeParams;
     HttpProtocolVersion ProtocolVersion = pv1_1;
     bool AllowCookies = true;
     bool HandleRedirects = false;
-    int ConnectTimeout = 0;
-    int ReadTimeout = 0;
+    std::chrono::milliseconds ConnectTimeout{0};
+    std::chrono::milliseconds ReadTimeout{0};
     // The most body bytes one response may carry; 0 means no limit. A longer body aborts the
     // request with HttpConnectionError.
     std::size_t MaxBodyBytes = 0;
     std::string UserAgent = DefaultUserAgent();
 
+    // "Prixolo/" and the program's version.
     static std::string DefaultUserAgent();
 
     // GETs url into sink and returns the response code. A status outside 2xx raises
     // HttpProtocolError and writes nothing into sink; transport failures and a body over
-    // MaxBodyBytes raise HttpConnectionError. When redirects are followed, at most 15 redirect
-    // responses in a row are met: 14 are followed and the 15th ends the request without error,
-    // returning its code.
+    // MaxBodyBytes raise HttpConnectionError. When redirects are followed, at most
+    // kMaxRedirectsFollowed + 1 redirect responses in a row are met: all but the last are
+    // followed, and the last ends the request without error, returning its code.
     int Get(const QString& url, ByteSink& sink);
 
     int ResponseCode() const { return responseCode_; }
@@ -99,3 +105,5 @@ class HttpClient {
     std::unique_ptr<Impl> impl_;
     int responseCode_ = 0;
 };
+
+}  // namespace prixolo

@@ -1,76 +1,63 @@
-#include "IntegerReading.h"
+#include "lookup/IntegerReading.h"
 
-#include <cstdint>
-#include <optional>
+#include <charconv>
+#include <limits>
+#include <system_error>
 
+#include <QVarLengthArray>
+
+namespace prixolo {
 namespace {
 
-std::optional<int> HexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    return std::nullopt;
-}
-
-bool IsDecimalDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
-
-// Digits from pos to the end as one 32-bit value; nullopt when there are none, a stray
-// character follows or the value needs more than 32 bits.
-std::optional<std::uint32_t> ReadHex(const QString& text, qsizetype pos) {
-    if (pos >= text.size()) return std::nullopt;
-    std::uint32_t value = 0;
-    for (; pos < text.size(); ++pos) {
-        const std::optional<int> digit = HexDigit(text[pos]);
-        if (!digit || value > 0x0FFFFFFFu) return std::nullopt;
-        value = (value << 4) | static_cast<std::uint32_t>(*digit);
+// Reads digits in base as one unsigned number; nullopt when there are none, any other character
+// stands among them (a sign, a space, a digit outside ASCII) or the value does not fit.
+template <typename Unsigned>
+std::optional<Unsigned> ReadDigits(QStringView digits, int base) {
+    // std::from_chars reads bytes; a character outside ASCII can be no digit.
+    QVarLengthArray<char, 32> ascii;
+    ascii.reserve(digits.size());
+    for (const QChar c : digits) {
+        if (c.unicode() > 0x7F) return std::nullopt;
+        ascii.append(static_cast<char>(c.unicode()));
     }
-    return value;
-}
-
-// Decimal digits from pos to the end; nullopt when there are none, a stray character follows or
-// the value passes limit.
-std::optional<std::int64_t> ReadDecimal(const QString& text, qsizetype pos, std::int64_t limit) {
-    if (pos >= text.size()) return std::nullopt;
-    std::int64_t value = 0;
-    for (; pos < text.size(); ++pos) {
-        if (!IsDecimalDigit(text[pos])) return std::nullopt;
-        value = value * 10 + (text[pos].unicode() - u'0');
-        if (value > limit) return std::nullopt;
-    }
+    const char* const end = ascii.constData() + ascii.size();
+    Unsigned value = 0;
+    // Unsigned, so no sign is taken; from_chars skips no space and reads no "0x" either.
+    const auto [stop, error] = std::from_chars(ascii.constData(), end, value, base);
+    if (error != std::errc() || stop != end) return std::nullopt;
     return value;
 }
 
 std::optional<int> ReadInteger(const QString& text) {
     qsizetype pos = 0;
-    while (pos < text.size() && text[pos] == QLatin1Char(' ')) ++pos;
+    while (pos < text.size() && text[pos] == u' ') ++pos;
     bool negative = false;
-    if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) {
-        negative = text[pos] == QLatin1Char('-');
+    if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) {
+        negative = text[pos] == u'-';
         ++pos;
     }
-    const auto at = [&](qsizetype i, char c) {
-        return i < text.size() && text[i] == QLatin1Char(c);
-    };
+    const auto at = [&](qsizetype i, char16_t c) { return i < text.size() && text[i] == c; };
 
     qsizetype hexStart = -1;
-    if (at(pos, '$') || at(pos, 'x') || at(pos, 'X')) {
+    if (at(pos, u'$') || at(pos, u'x') || at(pos, u'X')) {
         hexStart = pos + 1;
-    } else if (at(pos, '0') && (at(pos + 1, 'x') || at(pos + 1, 'X'))) {
+    } else if (at(pos, u'0') && (at(pos + 1, u'x') || at(pos + 1, u'X'))) {
         hexStart = pos + 2;
     }
     if (hexStart >= 0) {
-        const std::optional<std::uint32_t> value = ReadHex(text, hexStart);
+        const std::optional<std::uint32_t> value = ReadHexNumber(QStringView(text).mid(hexStart));
         if (!value) return std::nullopt;
         // Two's complement: the sign applies to the 32-bit pattern.
         const std::uint32_t bits = negative ? 0u - *value : *value;
         return static_cast<std::int32_t>(bits);
     }
 
-    const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-    const std::optional<std::int64_t> value = ReadDecimal(text, pos, limit);
-    if (!value) return std::nullopt;
-    return static_cast<int>(negative ? -*value : *value);
+    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    const std::optional<std::uint64_t> value =
+        ReadDigits<std::uint64_t>(QStringView(text).mid(pos), 10);
+    if (!value || *value > limit) return std::nullopt;
+    const auto magnitude = static_cast<std::int64_t>(*value);
+    return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 // Days since 1970-01-01 to a proleptic Gregorian year, month and day.
@@ -90,7 +77,7 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) 
 // Appends value in decimal, with zeros in front up to width digits.
 void AppendZeroPadded(QString& text, std::int64_t value, int width) {
     if (value < 0) {
-        text += QLatin1Char('-');
+        text += u'-';
         value = -value;
     }
     char16_t digits[20];
@@ -99,7 +86,7 @@ void AppendZeroPadded(QString& text, std::int64_t value, int width) {
         digits[count++] = static_cast<char16_t>(u'0' + value % 10);
         value /= 10;
     } while (value > 0);
-    for (int pad = count; pad < width; ++pad) text += QLatin1Char('0');
+    for (int pad = count; pad < width; ++pad) text += u'0';
     while (count > 0) text += QChar(digits[--count]);
 }
 
@@ -113,6 +100,10 @@ int StrToInt(const QString& text) {
         throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     }
     return *value;
+}
+
+std::optional<std::uint32_t> ReadHexNumber(QStringView digits) {
+    return ReadDigits<std::uint32_t>(digits, 16);
 }
 
 QString PriceMomentText(int seconds) {
@@ -132,15 +123,17 @@ QString PriceMomentText(int seconds) {
     QString text;
     text.reserve(24);
     AppendZeroPadded(text, year, 4);
-    text += QChar(u'年');
+    text += u'年';
     AppendZeroPadded(text, month, 2);
-    text += QChar(u'月');
+    text += u'月';
     AppendZeroPadded(text, day, 2);
-    text += QStringLiteral("日 ");
+    text += u"日 ";
     AppendZeroPadded(text, secondOfDay / 3600, 2);
-    text += QLatin1Char(':');
+    text += u':';
     AppendZeroPadded(text, secondOfDay / 60 % 60, 2);
-    text += QLatin1Char(':');
+    text += u':';
     AppendZeroPadded(text, secondOfDay % 60, 2);
     return text;
 }
+
+}  // namespace prixolo

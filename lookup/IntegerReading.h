@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 #include <QString>
+#include <QStringView>
+
+namespace prixolo {
 
 // A text that does not read as an integer. what() is UTF-8.
 class ConvertError : public std::runtime_error {
@@ -17,6 +22,12 @@ class ConvertError : public std::runtime_error {
 // the message "'<text>' is not a valid integer value".
 int StrToInt(const QString& text);
 
+// Reads a text made of nothing but hexadecimal digits (of either case) as one number of at most
+// 32 bits. Empty texts, any other character, and larger values give nullopt.
+std::optional<std::uint32_t> ReadHexNumber(QStringView digits);
+
 // 1970-01-01 00:00:00 plus seconds, without any time-zone shift, as
 // "yyyy年mm月dd日 hh:mm:ss" (24-hour clock).
 QString PriceMomentText(int seconds);
+
+}  // namespace prixolo

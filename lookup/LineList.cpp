@@ -1,9 +1,10 @@
-#include "LineList.h"
+#include "lookup/LineList.h"
 
+namespace prixolo {
 namespace {
 
-bool IsLineBreak(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
-bool IsQuote(QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); }
+bool IsLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
+bool IsQuote(QChar c) { return c == u'\'' || c == u'"'; }
 
 }  // namespace
 
@@ -62,3 +63,5 @@ void LineList::SetCommaText(const QString& text) {
         if (i < end && text[i] == QLatin1Char(',')) ++i;
     }
 }
+
+}  // namespace prixolo

@@ -1,4 +1,4 @@
-#include "MoKuaiPas.h"
+#include "lookup/MoKuaiPas.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -6,11 +6,15 @@
 
 #include <QStringDecoder>
 
-#include "HttpClient.h"
+#include "lookup/HttpClient.h"
 
+namespace prixolo {
 namespace {
 
-// A missing end marker does not take the whole rest of the text, only this many code units.
+// Not a bug: a missing end marker takes this many code units, never the whole rest of the text,
+// and a missing start marker starts the cut at the marker's length (see TextBetween). Item
+// identifiers sent to the price service and the sponsor switch's reading have always been cut
+// this way; the service and the sponsor site rely on it. Keep both.
 constexpr qsizetype kMissingEndLength = 999;
 
 // 1-based position of the first occurrence of needle in haystack, 0 when absent.
@@ -35,12 +39,14 @@ QStringDecoder BodyDecoder(int mode) {
 }
 
 void ConfigureForPriceService(HttpClient& client, const FetchLimits& limits) {
+    // Kept on the client as the price service's client has always been set up, though a GET
+    // sends nothing these two options change (see HTTPOption).
     client.HTTPOptions = (client.HTTPOptions | hoKeepOrigProtocol) & ~unsigned{hoForceEncodeParams};
     client.ProtocolVersion = pv1_1;
     client.AllowCookies = true;
     client.HandleRedirects = true;
-    client.ConnectTimeout = limits.ConnectTimeoutMs;
-    client.ReadTimeout = limits.ReadTimeoutMs;
+    client.ConnectTimeout = limits.ConnectTimeout;
+    client.ReadTimeout = limits.ReadTimeout;
     client.MaxBodyBytes = limits.MaxRecordBytes;
     client.UserAgent = "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0; KB974487)";
 }
@@ -79,3 +85,5 @@ bool GetUrlText(HttpClient& Client, const QString& Url, int Mode, QString& Resul
         return true;
     }
 }
+
+}  // namespace prixolo

@@ -2,12 +2,16 @@
 
 #include <QString>
 
-#include "FetchLimits.h"
+#include "lookup/Limits.h"
+
+// The helper module: the text cutter and the web text fetch that the rest of the program uses.
+
+namespace prixolo {
 
 class HttpClient;
 
 // The text between the first StartMark and the first EndMark after it (see MoKuaiPas.cpp for the
-// exact positions). Never fails.
+// exact positions, which are kept on purpose). Never fails.
 QString TextBetween(const QString& Source, const QString& StartMark, const QString& EndMark);
 
 // Fetches Url through Client, set up for the price service, and decodes the body as UTF-8
@@ -16,3 +20,5 @@ QString TextBetween(const QString& Source, const QString& StartMark, const QStri
 // the time-outs of Limits and its record size as its body limit.
 bool GetUrlText(HttpClient& Client, const QString& Url, int Mode, QString& Result,
                 const FetchLimits& Limits = FetchLimits());
+
+}  // namespace prixolo

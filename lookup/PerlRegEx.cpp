@@ -1,4 +1,4 @@
-#include "PerlRegEx.h"
+#include "lookup/PerlRegEx.h"
 
 #include <pcre.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+namespace prixolo {
 namespace {
 
 struct PcreFree {
@@ -127,3 +128,5 @@ int PerlRegEx::MatchedOffset() const { return impl_->ovector.empty() ? -1 : impl
 int PerlRegEx::MatchedLength() const {
     return impl_->ovector.empty() ? 0 : impl_->ovector[1] - impl_->ovector[0];
 }
+
+}  // namespace prixolo

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace prixolo {
+
 // A regular-expression object over PCRE 8.x. The subject is held as UTF-8 bytes; offsets are
 // byte offsets into it.
 class PerlRegEx {
@@ -51,3 +53,5 @@ class PerlRegEx {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+}  // namespace prixolo

@@ -1,19 +1,28 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
-#include "Display.h"
-#include "FetchLimits.h"
-#include "HostSettings.h"
-#include "MainWindowState.h"
+#include "lookup/Display.h"
+#include "lookup/HostSettings.h"
+#include "lookup/Limits.h"
+#include "lookup/MainWindowState.h"
+#include "lookup/WallClock.h"
+
+namespace prixolo {
 
 // One lookup, from the link in the link box to the shown record, run against a display and the
-// main window state.
+// main window state. Its parts live in one file each:
+//   GetItems.cpp            Button1Click and GetItems: the shop rules and the price query
+//   GetTAOBAO.cpp           GetTAOBAO: the record shown as title, price and price lines
+//   ShowProductPicture.cpp  ShowProductPicture: the picture downloaded, saved and shown
+//   PriceLookup.cpp         the constructor
 class PriceLookup {
   public:
-    // pictureDir is where the picture files are written (the executable's directory).
+    // pictureDir is where the picture files are written (the executable's directory); clock is
+    // read for the query stamps.
     PriceLookup(MainWindowState& state, Display& display, HostSettings hosts, QString pictureDir,
-                FetchLimits limits = FetchLimits());
+                FetchLimits limits = FetchLimits(), WallClock clock = SystemWallClock);
 
     // The query button's work after the indicators were cleared and the link box found non-empty.
     void GetItems();
@@ -25,17 +34,17 @@ class PriceLookup {
     // The query button: clears the indicators, then asks for a link or runs GetItems.
     void Button1Click();
 
-    const HostSettings& Hosts() const { return hosts_; }
-    const QString& PictureDir() const { return pictureDir_; }
-    const FetchLimits& Limits() const { return limits_; }
-
   private:
     MainWindowState& state_;
     Display& display_;
     HostSettings hosts_;
     QString pictureDir_;
     FetchLimits limits_;
+    WallClock clock_;
 };
 
-// The query stamp: local wall-clock seconds since 1970 read as though they were UTC, then "839".
-QString PriceQueryStamp();
+// The query stamp for the local wall-clock time localNow: its seconds since 1970 read as though
+// they were UTC, then "839".
+QString PriceQueryStamp(const QDateTime& localNow);
+
+}  // namespace prixolo

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 
-#include "FileSink.h"
-#include "PriceLookup.h"
-#include "pictures/PictureKinds.h"
+#include "lookup/FileSink.h"
+#include "lookup/PriceLookup.h"
+#include "lookup/pictures/PictureKinds.h"
+
+namespace prixolo {
 
 void PriceLookup::ShowProductPicture(const QString& Url) {
     // Every failure is dropped here: the picture box keeps what it showed and nothing is reported.
@@ -13,7 +15,7 @@ void PriceLookup::ShowProductPicture(const QString& Url) {
         if (!state_.Http) return;
         // A picture may be larger than a record, but not without end.
         state_.Http->MaxBodyBytes = limits_.MaxPictureBytes;
-        const QDir dir(PictureDir());
+        const QDir dir(pictureDir_);
         const QString downloadPath = dir.filePath(QStringLiteral("pic.x"));
         {
             FileSink sink(downloadPath);
@@ -35,3 +37,5 @@ void PriceLookup::ShowProductPicture(const QString& Url) {
     } catch (...) {
     }
 }
+
+}  // namespace prixolo

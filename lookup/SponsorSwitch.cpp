@@ -1,21 +1,23 @@
-#include "SponsorSwitch.h"
+#include "lookup/SponsorSwitch.h"
 
-#include "HttpClient.h"
-#include "MoKuaiPas.h"
+#include "lookup/HttpClient.h"
+#include "lookup/MoKuaiPas.h"
+
+namespace prixolo {
 
 bool SponsorSwitchIsOn(const QString& switchText) {
     return TextBetween(switchText, QStringLiteral("QZ"), QStringLiteral("#")) ==
            QLatin1String("True");
 }
 
-bool ReadSponsorSwitch(const QString& sponsorHost, int connectTimeoutMs,
-                       int readTimeoutMs) noexcept {
+bool ReadSponsorSwitch(const QString& sponsorHost, std::chrono::milliseconds connectTimeout,
+                       std::chrono::milliseconds readTimeout) noexcept {
     try {
         // The client's own defaults: redirects are not followed, so a moved switch file reads
         // as off. Only the time-outs are ours.
         HttpClient client;
-        client.ConnectTimeout = connectTimeoutMs;
-        client.ReadTimeout = readTimeoutMs;
+        client.ConnectTimeout = connectTimeout;
+        client.ReadTimeout = readTimeout;
         MemorySink body;
         client.Get(QStringLiteral("http://") + sponsorHost + QStringLiteral("/softver.txt"), body);
         return SponsorSwitchIsOn(QString::fromUtf8(body.Bytes()));
@@ -23,3 +25,5 @@ bool ReadSponsorSwitch(const QString& sponsorHost, int connectTimeoutMs,
         return false;
     }
 }
+
+}  // namespace prixolo

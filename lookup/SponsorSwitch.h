@@ -1,11 +1,12 @@
 #pragma once
 
+#include <chrono>
+
 #include <QString>
 
-// Longest waits of the switch read, in milliseconds. The read runs before any window is on
-// screen, so a sponsor site that never answers must not hold the program for long.
-constexpr int kSponsorSwitchConnectTimeoutMs = 10000;
-constexpr int kSponsorSwitchReadTimeoutMs = 10000;
+#include "lookup/Limits.h"
+
+namespace prixolo {
 
 // True when the switch text turns the sponsor gate on: its value between "QZ" and "#" is exactly
 // "True".
@@ -15,5 +16,7 @@ bool SponsorSwitchIsOn(const QString& switchText);
 // gate is on. Any failure (no connection, a time-out, a redirect, a status outside 2xx) counts as
 // off and is not reported. Never throws.
 bool ReadSponsorSwitch(const QString& sponsorHost,
-                       int connectTimeoutMs = kSponsorSwitchConnectTimeoutMs,
-                       int readTimeoutMs = kSponsorSwitchReadTimeoutMs) noexcept;
+                       std::chrono::milliseconds connectTimeout = kSponsorSwitchConnectTimeout,
+                       std::chrono::milliseconds readTimeout = kSponsorSwitchReadTimeout) noexcept;
+
+}  // namespace prixolo

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds the program and its tests in build/. Extra arguments go to cmake.
+# Configures and builds the program, its tests and benchmarks in build/ (the preset default).
+# Extra arguments go to the configure step, e.g. -DPriceServiceHost=prices.example.com.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build build -j2
+cmake --preset default "$@"
+cmake --build --preset default

@@ -2,33 +2,24 @@
 # Builds the libFuzzer targets of tests/fuzz with clang and runs each one for a while:
 #   scripts/fuzz.sh [seconds-per-target]        (default 30)
 # Every target starts from a copy of its seeds in tests/fuzz/corpus, made in the build directory
-# ($FUZZ_BUILD_DIR, default build-fuzz), so the repository is never written to. The script fails
-# when any target finds a crash, a leak, a time-out or a memory blow-up; the input that caused it
-# is kept under <build>/fuzz-runs/<target>/findings/.
+# of the preset fuzz (build-fuzz), so the repository is never written to. The targets are the
+# ones tests/fuzz/CMakeLists.txt declares. The script fails when any target finds a crash, a leak,
+# a time-out or a memory blow-up; the input that caused it is kept under
+# build-fuzz/fuzz-runs/<target>/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
-build=${FUZZ_BUILD_DIR:-build-fuzz}
-targets=(
-    fuzz_text_between
-    fuzz_decode_unicode_escapes
-    fuzz_line_list
-    fuzz_str_to_int
-    fuzz_get_taobao
-    fuzz_jpeg_picture
-    fuzz_png_picture
-    fuzz_bmp_picture
-    fuzz_gif_picture
-)
+build=build-fuzz
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPRIXOLO_LOOKUP_ONLY=ON -DPRIXOLO_FUZZ=ON
-cmake --build "$build" -j2 --target fuzz_targets
+cmake --preset fuzz
+cmake --build --preset fuzz
+mapfile -t targets <"$build/fuzz-targets.txt"
 
 runs="$build/fuzz-runs"
 rm -rf "$runs"
 export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 failed=()
 for target in "${targets[@]}"; do
     corpus="$runs/$target/corpus"

@@ -7,12 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPRIXOLO_LOOKUP_ONLY=ON -DPRIXOLO_SANITIZE=ON
-cmake --build build-asan -j2
+cmake --preset asan
+cmake --build --preset asan
 
-export QT_QPA_PLATFORM=offscreen
-export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 bash scripts/fuzz.sh 30
-ctest --test-dir build --output-on-failure --timeout 300
-ctest --test-dir build-asan --output-on-failure --timeout 300
+ctest --preset default
+ctest --preset asan

@@ -1,8 +1,10 @@
-#include "ApplicationEvents.h"
+#include "windows/ApplicationEvents.h"
 
 #include <utility>
 
 #include <QCoreApplication>
+
+namespace prixolo {
 
 ApplicationEvents::ApplicationEvents(Handler onMessage, QObject* parent)
     : QObject(parent), onMessage_(std::move(onMessage)) {
@@ -19,3 +21,5 @@ bool ApplicationEvents::eventFilter(QObject* target, QEvent* event) {
     if (onMessage_ && onMessage_(target, event)) return true;
     return QObject::eventFilter(target, event);
 }
+
+}  // namespace prixolo

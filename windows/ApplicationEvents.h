@@ -6,6 +6,8 @@
 
 class QEvent;
 
+namespace prixolo {
+
 // An application-wide event hook: sees every event for every object of the program before its
 // receiver does, from its creation until it is destroyed.
 class ApplicationEvents : public QObject {
@@ -26,3 +28,5 @@ class ApplicationEvents : public QObject {
   private:
     Handler onMessage_;
 };
+
+}  // namespace prixolo

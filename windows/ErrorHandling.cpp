@@ -1,8 +1,10 @@
-#include "ErrorHandling.h"
+#include "windows/ErrorHandling.h"
 
 #include <exception>
 
-#include "MessageBoxes.h"
+#include "windows/MessageBoxes.h"
+
+namespace prixolo {
 
 QString ErrorBoxText(const QString& message) {
     if (message.isEmpty() || message.back().unicode() <= u'.') return message;
@@ -24,3 +26,5 @@ void HandleCurrentException() noexcept {
         // The error box itself failed (out of memory); there is nothing left to tell the user.
     }
 }
+
+}  // namespace prixolo

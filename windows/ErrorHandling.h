@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace prixolo {
+
 // The default error handling: an exception that escapes an event handler is shown in a modal
 // error box and the program goes on.
 
@@ -22,3 +24,5 @@ void RunHandler(Handler&& handler) noexcept {
         HandleCurrentException();
     }
 }
+
+}  // namespace prixolo

@@ -1,9 +1,11 @@
-#include "Fonts.h"
+#include "windows/Fonts.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QString>
 #include <QWidget>
+
+namespace prixolo {
 
 void MakeTahomaAvailable() {
     const QString family = QStringLiteral("Tahoma");
@@ -30,3 +32,5 @@ void SetFontOnTree(QWidget& top, const QFont& font) {
     top.setFont(font);
     for (QWidget* widget : top.findChildren<QWidget*>()) widget->setFont(font);
 }
+
+}  // namespace prixolo

@@ -1,10 +1,12 @@
-#include "MessageBoxes.h"
+#include "windows/MessageBoxes.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "PrixoloApplication.h"
+#include "windows/PrixoloApplication.h"
+
+namespace prixolo {
 
 void ShowSingleButtonBox(QMessageBox::Icon icon, QMessageBox::StandardButton button,
                          QWidget* parent, const QString& text) {
@@ -24,3 +26,5 @@ void ShowMessageBox(QWidget* parent, const QString& text) {
 void ShowErrorBox(const QString& text) {
     ShowSingleButtonBox(QMessageBox::Critical, QMessageBox::Ok, QApplication::activeWindow(), text);
 }
+
+}  // namespace prixolo

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace prixolo {
+
 // A modal box titled with the application title, showing the text as plain text with one button
 // that Enter and Esc both press.
 void ShowSingleButtonBox(QMessageBox::Icon icon, QMessageBox::StandardButton button,
@@ -16,3 +18,5 @@ void ShowMessageBox(QWidget* parent, const QString& text);
 
 // The default error box: error icon, one OK button, the application title and the text.
 void ShowErrorBox(const QString& text);
+
+}  // namespace prixolo

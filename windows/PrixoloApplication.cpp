@@ -1,11 +1,16 @@
-#include "PrixoloApplication.h"
+#include "windows/PrixoloApplication.h"
 
 #include <QFileInfo>
 #include <QIcon>
 
-#include "ErrorHandling.h"
-#include "Fonts.h"
+#include "windows/ErrorHandling.h"
+#include "windows/Fonts.h"
 
+// The resources live in a static library; without this call the linker may leave them out.
+// Q_INIT_RESOURCE may not stand inside a namespace.
+static void InitPrixoloResources() { Q_INIT_RESOURCE(prixolo); }
+
+namespace prixolo {
 namespace {
 
 QIcon ProgramIcon() {
@@ -18,8 +23,7 @@ QIcon ProgramIcon() {
 }  // namespace
 
 PrixoloApplication::PrixoloApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    // The resources live in a static library; without this call the linker may leave them out.
-    Q_INIT_RESOURCE(prixolo);
+    InitPrixoloResources();
     MakeTahomaAvailable();
     setWindowIcon(ProgramIcon());
 }
@@ -37,7 +41,9 @@ QString PrixoloApplication::Title() { return TitleFromExecutable(applicationFile
 
 QString PrixoloApplication::TitleFromExecutable(const QString& executablePath) {
     const QString name = QFileInfo(executablePath).fileName();
-    const QString stem = name.left(name.indexOf(QLatin1Char('.')));
+    const QString stem = name.left(name.indexOf(u'.'));
     if (stem.isEmpty()) return stem;
     return stem.left(1) + stem.mid(1).toLower();
 }
+
+}  // namespace prixolo

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QString>
 
+namespace prixolo {
+
 // The program's application object: carries the built-in resources, the program icon and the
 // default error handling for exceptions that escape an event handler.
 class PrixoloApplication : public QApplication {
@@ -21,3 +23,5 @@ class PrixoloApplication : public QApplication {
     // case: "/usr/bin/prixolo" gives "prixolo", "/opt/PRIXOLO.bin" gives "Prixolo".
     static QString TitleFromExecutable(const QString& executablePath);
 };
+
+}  // namespace prixolo

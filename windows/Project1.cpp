@@ -1,4 +1,6 @@
-#include "HostSettings.h"
-#include "Startup.h"
+#include "lookup/HostSettings.h"
+#include "windows/Startup.h"
 
-int main(int argc, char** argv) { return RunPrixolo(argc, argv, CompiledHostSettings()); }
+int main(int argc, char** argv) {
+    return prixolo::RunPrixolo(argc, argv, prixolo::CompiledHostSettings());
+}

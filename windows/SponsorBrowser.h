@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace prixolo {
+
 // The sponsor window's embedded web browser, seen without the browser engine's own types, so
 // that the engine is loaded only when the sponsor page is really shown.
 class SponsorBrowser {
@@ -32,3 +34,5 @@ class SponsorBrowser {
     // once it has run.
     virtual void RunJavaScript(const QString& script, const ScriptResult& result) = 0;
 };
+
+}  // namespace prixolo

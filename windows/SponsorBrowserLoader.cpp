@@ -1,4 +1,4 @@
-#include "SponsorBrowserLoader.h"
+#include "windows/SponsorBrowserLoader.h"
 
 #include <stdexcept>
 #include <utility>
@@ -9,8 +9,9 @@
 #include <QPluginLoader>
 #include <QStringList>
 
-#include "SponsorBrowserModule.h"
+#include "windows/SponsorBrowserModule.h"
 
+namespace prixolo {
 namespace {
 
 struct LoadedModule {
@@ -58,3 +59,5 @@ std::unique_ptr<SponsorBrowser> CreateSponsorBrowser(QWidget& parent,
                                  loaded.error.toStdString());
     return loaded.module->Create(parent, std::move(events));
 }
+
+}  // namespace prixolo

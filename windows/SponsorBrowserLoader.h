@@ -2,9 +2,11 @@
 
 #include <memory>
 
-#include "SponsorBrowser.h"
+#include "windows/SponsorBrowser.h"
 
 class QWidget;
+
+namespace prixolo {
 
 // Loads the browser module, once per process; later calls give the first answer. The module is
 // looked for beside the executable, then where it is installed. Returns whether it loaded.
@@ -15,3 +17,5 @@ bool SponsorBrowserAvailable();
 // cannot be loaded.
 std::unique_ptr<SponsorBrowser> CreateSponsorBrowser(QWidget& parent,
                                                      SponsorBrowser::Events events);
+
+}  // namespace prixolo

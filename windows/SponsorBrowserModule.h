@@ -4,9 +4,11 @@
 
 #include <QObject>
 
-#include "SponsorBrowser.h"
+#include "windows/SponsorBrowser.h"
 
 class QWidget;
+
+namespace prixolo {
 
 // What the separately loaded browser module offers: browsers for the sponsor window.
 class SponsorBrowserModule {
@@ -19,5 +21,7 @@ class SponsorBrowserModule {
                                                    SponsorBrowser::Events events) = 0;
 };
 
-#define SponsorBrowserModule_iid "org.prixolo.SponsorBrowserModule/1.0"
-Q_DECLARE_INTERFACE(SponsorBrowserModule, SponsorBrowserModule_iid)
+}  // namespace prixolo
+
+#define PRIXOLO_SPONSOR_BROWSER_MODULE_IID "org.prixolo.SponsorBrowserModule/1.0"
+Q_DECLARE_INTERFACE(prixolo::SponsorBrowserModule, PRIXOLO_SPONSOR_BROWSER_MODULE_IID)

@@ -1,32 +1,17 @@
-#include "Startup.h"
+#include "windows/Startup.h"
 
 #include <memory>
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
-#include "ErrorHandling.h"
-#include "PrixoloApplication.h"
-#include "StyleLoader.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "windows/ErrorHandling.h"
+#include "windows/PrixoloApplication.h"
+#include "windows/StyleLoader.h"
+#include "windows/Unit1.h"
+#include "windows/Unit2.h"
 
-namespace {
-
-// Clears the window pointers before the windows they point at go.
-struct WindowPointers {
-    WindowPointers(TForm1& form1, TForm2& form2) {
-        Form1 = &form1;
-        Form2 = &form2;
-    }
-    ~WindowPointers() {
-        Form2 = nullptr;
-        Form1 = nullptr;
-    }
-    WindowPointers(const WindowPointers&) = delete;
-    WindowPointers& operator=(const WindowPointers&) = delete;
-};
-
-}  // namespace
+namespace prixolo {
 
 int RunPrixolo(int argc, char** argv, const HostSettings& hosts, const StartupHooks& hooks) {
     // The browser engine, loaded later for the sponsor page, wants OpenGL contexts shared from
@@ -44,9 +29,17 @@ int RunPrixolo(int argc, char** argv, const HostSettings& hosts, const StartupHo
         HandleCurrentException();
         return 1;
     }
-    const WindowPointers pointers(*form1, *form2);
+    Form1 = form1.get();
+    Form2 = form2.get();
+    // The window pointers are cleared before the windows they point at go.
+    const auto clearPointers = qScopeGuard([] {
+        Form2 = nullptr;
+        Form1 = nullptr;
+    });
     if (hooks.WindowsCreated) hooks.WindowsCreated();
 
     Form1->show();
     return application.exec();
 }
+
+}  // namespace prixolo

@@ -2,7 +2,9 @@
 
 #include <functional>
 
-#include "HostSettings.h"
+#include "lookup/HostSettings.h"
+
+namespace prixolo {
 
 // Points where a caller may join the start-up, e.g. to drive the windows.
 struct StartupHooks {
@@ -14,3 +16,5 @@ struct StartupHooks {
 // window for the given hosts, shows the main window (which runs the sponsor gate first) and runs
 // the message loop until the main window is closed. Returns the process exit code.
 int RunPrixolo(int argc, char** argv, const HostSettings& hosts, const StartupHooks& hooks = {});
+
+}  // namespace prixolo

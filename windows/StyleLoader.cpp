@@ -1,4 +1,4 @@
-#include "StyleLoader.h"
+#include "windows/StyleLoader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,8 +6,9 @@
 #include <QFileInfo>
 #include <QStyleFactory>
 
-#include "MessageBoxes.h"
+#include "windows/MessageBoxes.h"
 
+namespace prixolo {
 namespace {
 
 const QString StylesFolder = QStringLiteral(":/styles");
@@ -40,3 +41,5 @@ bool TrySetStyle(QApplication& application, const QString& name) {
     application.setStyleSheet(QString::fromUtf8(file.readAll()));
     return true;
 }
+
+}  // namespace prixolo

@@ -6,23 +6,24 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "HostSettings.h"
-#include "MainWindowState.h"
+#include "lookup/Display.h"
+#include "lookup/HostSettings.h"
+#include "lookup/MainWindowState.h"
+#include "windows/FormHelpers.h"
 
-class Form1Display;
-class PriceLookup;
-class QButtonGroup;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
+namespace Ui {
+class TForm1;
+}
 class QRadioButton;
+
+namespace prixolo {
+
+class PriceLookup;
 
 // The main window: the link box, the picture and price boxes, the shop indicators, the query
 // button and the status bar carrying the item title. It holds the main window state and runs
-// lookups against its own controls, which it offers to the lookup as its display.
-class TForm1 : public QWidget {
+// lookups against its own controls: it is the lookup's display.
+class TForm1 : public QWidget, public Display {
     Q_OBJECT
 
   public:
@@ -45,45 +46,40 @@ class TForm1 : public QWidget {
     // Showing runs FormShow first, then centres the window on the screen and shows it.
     void setVisible(bool visible) override;
 
-    // The display operations. Shop indicators are numbered 1 to 5.
-    QString LinkText() const;
-    void SetLinkText(const QString& text);
-    void CheckIndicator(int number);
-    bool IsIndicatorChecked(int number) const;
-    void UncheckAllIndicators();
-    void SetTitle(const QString& text);
-    void SetPriceCaption(const QString& text);
-    void ClearPriceList();
-    void AddPriceLine(const QString& line);
-    // Puts the price lines gathered since the last call into the price list. Lookups run through
-    // this window's methods do it when they return; tests calling the display directly call it.
-    void FlushPriceList();
+    // The display operations (Unit1Display.cpp).
+    QString LinkText() const override;
+    void SetLinkText(const QString& text) override;
+    void CheckIndicator(ShopIndicator indicator) override;
+    bool IsIndicatorChecked(ShopIndicator indicator) const override;
+    void UncheckAllIndicators() override;
+    void SetTitle(const QString& text) override;
+    void SetPriceCaption(const QString& text) override;
+    void ClearPriceList() override;
+    void AddPriceLine(const QString& line) override;
     // Loads the picture box from a JPEG, PNG, bitmap or GIF file, chosen by its extension.
     // Throws std::runtime_error when the file cannot be read as that type; the box then keeps
     // its picture.
-    void LoadPicture(const QString& path);
-    void ShowMessage(const QString& text);
+    void LoadPicture(const QString& path) override;
+    void ShowMessage(const QString& text) override;
+
+    // Puts the price lines gathered since the last call into the price list. Lookups run through
+    // this window's methods do it when they return; tests calling the display directly call it.
+    void FlushPriceList();
 
   private:
-    void CentreOnScreen();
-    QRadioButton* Indicator(int number) const;
+    // Throws std::out_of_range for a value that names no indicator.
+    QRadioButton* Indicator(ShopIndicator indicator) const;
 
+    std::unique_ptr<Ui::TForm1> ui_;
     QString sponsorHost_;
     MainWindowState state_;
-    std::unique_ptr<Form1Display> display_;
     std::unique_ptr<PriceLookup> lookup_;
-    bool runningShowHandler_ = false;
+    ShowHandlerHook showHook_;
     bool priceListEmpty_ = true;
     QStringList pendingPriceLines_;
-
-    QLineEdit* LabeledEdit1 = nullptr;
-    QLabel* StatusPanel1 = nullptr;
-    QLabel* Image1 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QButtonGroup* Indicators = nullptr;
-    QPushButton* Button1 = nullptr;
 };
 
 // The main window, set at start-up.
 extern TForm1* Form1;
+
+}  // namespace prixolo

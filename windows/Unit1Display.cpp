@@ -16,9 +16,11 @@
 #include <QTextCursor>
 #include <QTimer>
 
-#include "MessageBoxes.h"
-#include "Unit1.h"
+#include "ui_Unit1.h"
+#include "windows/MessageBoxes.h"
+#include "windows/Unit1.h"
 
+namespace prixolo {
 namespace {
 
 // The image format read for a picture file, chosen by its extension alone.
@@ -31,34 +33,37 @@ QByteArray PictureFormat(const QString& path) {
     return {};
 }
 
-std::runtime_error PictureError(const QString& text) {
-    return std::runtime_error(text.toUtf8().toStdString());
+std::runtime_error PictureLoadError(const QString& text) {
+    return std::runtime_error(text.toStdString());
 }
 
 }  // namespace
 
-QString TForm1::LinkText() const { return LabeledEdit1->text(); }
+QString TForm1::LinkText() const { return ui_->LabeledEdit1->text(); }
 
-void TForm1::SetLinkText(const QString& text) { LabeledEdit1->setText(text); }
+void TForm1::SetLinkText(const QString& text) { ui_->LabeledEdit1->setText(text); }
 
-void TForm1::CheckIndicator(int number) { Indicator(number)->setChecked(true); }
+void TForm1::CheckIndicator(ShopIndicator indicator) { Indicator(indicator)->setChecked(true); }
 
-bool TForm1::IsIndicatorChecked(int number) const { return Indicator(number)->isChecked(); }
+bool TForm1::IsIndicatorChecked(ShopIndicator indicator) const {
+    return Indicator(indicator)->isChecked();
+}
 
 void TForm1::UncheckAllIndicators() {
     // An exclusive group refuses to uncheck its checked button.
-    Indicators->setExclusive(false);
-    for (QAbstractButton* button : Indicators->buttons()) button->setChecked(false);
-    Indicators->setExclusive(true);
+    QButtonGroup& indicators = *ui_->IndicatorGroup;
+    indicators.setExclusive(false);
+    for (QAbstractButton* button : indicators.buttons()) button->setChecked(false);
+    indicators.setExclusive(true);
 }
 
-void TForm1::SetTitle(const QString& text) { StatusPanel1->setText(text); }
+void TForm1::SetTitle(const QString& text) { ui_->StatusBar1Panel1->setText(text); }
 
-void TForm1::SetPriceCaption(const QString& text) { GroupBox2->setTitle(text); }
+void TForm1::SetPriceCaption(const QString& text) { ui_->GroupBox2->setTitle(text); }
 
 void TForm1::ClearPriceList() {
     pendingPriceLines_.clear();
-    Memo1->clear();
+    ui_->Memo1->clear();
     priceListEmpty_ = true;
 }
 
@@ -74,13 +79,14 @@ void TForm1::FlushPriceList() {
     if (pendingPriceLines_.isEmpty()) return;
     // Placed by hand: appendPlainText drops an empty first line, and the next line then takes
     // its place. The list stays scrolled to its end while lines come in, as appending does.
-    QScrollBar* bar = Memo1->verticalScrollBar();
+    QPlainTextEdit& memo = *ui_->Memo1;
+    QScrollBar* bar = memo.verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    QTextCursor cursor(Memo1->document());
+    QTextCursor cursor(memo.document());
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     if (!priceListEmpty_) cursor.insertBlock();
-    cursor.insertText(pendingPriceLines_.join(QLatin1Char('\n')));
+    cursor.insertText(pendingPriceLines_.join(u'\n'));
     cursor.endEditBlock();
     pendingPriceLines_.clear();
     priceListEmpty_ = false;
@@ -90,14 +96,17 @@ void TForm1::FlushPriceList() {
 void TForm1::LoadPicture(const QString& path) {
     const QByteArray format = PictureFormat(path);
     if (format.isEmpty())
-        throw PictureError(
+        throw PictureLoadError(
             QStringLiteral("未知的图片文件扩展名 (.%1)").arg(QFileInfo(path).suffix()));
     QImageReader reader(path, format);
     reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
     if (image.isNull())
-        throw PictureError(QStringLiteral("无法读取图片 %1: %2").arg(path, reader.errorString()));
-    Image1->setPixmap(QPixmap::fromImage(image));
+        throw PictureLoadError(
+            QStringLiteral("无法读取图片 %1: %2").arg(path, reader.errorString()));
+    ui_->Image1->setPixmap(QPixmap::fromImage(image));
 }
 
 void TForm1::ShowMessage(const QString& text) { ShowMessageBox(this, text); }
+
+}  // namespace prixolo

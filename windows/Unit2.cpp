@@ -1,35 +1,29 @@
-#include "Unit2.h"
+#include "windows/Unit2.h"
 
-#include <stdexcept>
-#include <string>
 #include <utility>
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScreen>
 
-#include "ApplicationEvents.h"
-#include "ErrorHandling.h"
-#include "FormLoader.h"
-#include "HostSettings.h"
-#include "SponsorBrowserLoader.h"
-#include "Unit1.h"
+#include "ui_Unit2.h"
+#include "windows/ApplicationEvents.h"
+#include "windows/ErrorHandling.h"
+#include "windows/SponsorBrowserLoader.h"
+#include "windows/Unit1.h"
+
+namespace prixolo {
 
 TForm2* Form2 = nullptr;
 
 namespace {
 
-const QString LayoutResource = QStringLiteral(":/forms/Unit2.ui");
-// Tahoma at 11 pixels, which is 8 points on a 96 dpi screen.
-constexpr int FontPixelSize = 11;
-
 // Brings the sponsor block to the top of the view, then takes the body's frame, margins and
 // scroll bars away. Each step looks the document up afresh. Without the block the first step
-// fails and the script stops there, leaving the page as it came.
+// fails and the script stops there, leaving the page as it came. The block's id is the sponsor
+// site's own.
 const QString SettlePageScript = QStringLiteral(
     "document.getElementById('kakaka').scrollIntoView(true);\n"
     "document.body.setAttribute('scroll', 'no');\n"
@@ -39,16 +33,9 @@ const QString SettlePageScript = QStringLiteral(
     "document.body.style.padding = '0';\n"
     "document.body.style.overflow = 'hidden';\n");
 
-template <typename Control>
-Control* FindControl(const QWidget& window, const char* name) {
-    auto* control = window.findChild<Control*>(QLatin1String(name));
-    if (!control) throw std::runtime_error(std::string("sponsor window layout lacks ") + name);
-    return control;
-}
-
 bool IsWebAddress(const QUrl& url) {
     const QString scheme = url.scheme();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && (scheme == u"http" || scheme == u"https");
 }
 
 bool IsRightButtonEvent(const QEvent& event) {
@@ -68,22 +55,15 @@ bool IsRightButtonEvent(const QEvent& event) {
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : TForm2(CompiledHostSettings().SponsorHost, parent) {}
-
 TForm2::TForm2(QString sponsorHost, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       OpenInUserBrowser([](const QUrl& url) { QDesktopServices::openUrl(url); }),
+      ui_(std::make_unique<Ui::TForm2>()),
       sponsorHost_(std::move(sponsorHost)) {
-    LoadFormLayout(*this, LayoutResource);
-
-    QFont windowFont = font();
-    windowFont.setPixelSize(FontPixelSize);
-    setFont(windowFont);
+    ui_->setupUi(this);
+    UseFormFont(*this);
     setFixedSize(size());
-
-    WebBrowser1 = FindControl<QWidget>(*this, "WebBrowser1");
-    Panel1 = FindControl<QLabel>(*this, "Panel1");
-    Panel1->setBackgroundRole(QPalette::Button);
+    ui_->Panel1->setBackgroundRole(QPalette::Button);
 
     ApplicationEvents1 =
         std::make_unique<ApplicationEvents>([this](QObject* target, QEvent* event) {
@@ -101,9 +81,9 @@ void TForm2::FormShow() {
         events.NewWindowUrl = [this](const QUrl& url) {
             RunHandler([this, &url] { OpenNewWindowUrl(url); });
         };
-        browser_ = CreateSponsorBrowser(*WebBrowser1, std::move(events));
+        browser_ = CreateSponsorBrowser(*ui_->WebBrowser1, std::move(events));
     }
-    browser_->Navigate(QUrl(QStringLiteral("http://") + sponsorHost_ + QStringLiteral("/")));
+    browser_->Navigate(QUrl(QStringLiteral("http://") + sponsorHost_ + u'/'));
 }
 
 void TForm2::WebBrowser1DocumentComplete() {
@@ -128,14 +108,11 @@ bool TForm2::IsInBrowser(QObject* target) const {
     if (!target || !target->isWidgetType()) return false;
     const auto* widget = static_cast<const QWidget*>(target);
     // The engine draws and takes input in child widgets of its view.
-    return widget == WebBrowser1 || WebBrowser1->isAncestorOf(widget);
+    return widget == ui_->WebBrowser1 || ui_->WebBrowser1->isAncestorOf(widget);
 }
 
 void TForm2::setVisible(bool visible) {
-    if (visible && !isVisible()) {
-        RunHandler([this] { FormShow(); });
-        CentreOnScreen();
-    }
+    showHook_.BeforeSetVisible(*this, visible, [this] { FormShow(); });
     QDialog::setVisible(visible);
 }
 
@@ -147,9 +124,4 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TForm2::CentreOnScreen() {
-    const QScreen* screen = this->screen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-}
+}  // namespace prixolo

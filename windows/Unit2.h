@@ -7,12 +7,18 @@
 #include <QString>
 #include <QUrl>
 
-#include "SponsorBrowser.h"
+#include "windows/FormHelpers.h"
+#include "windows/SponsorBrowser.h"
 
-class ApplicationEvents;
+namespace Ui {
+class TForm2;
+}
 class QEvent;
 class QKeyEvent;
-class QLabel;
+
+namespace prixolo {
+
+class ApplicationEvents;
 
 // The sponsor window: the sponsor page in an embedded browser above a hint panel. It has no
 // close button; it closes itself when the page opens a new window, which marks the main window's
@@ -21,8 +27,7 @@ class TForm2 : public QDialog {
     Q_OBJECT
 
   public:
-    // A window showing the compiled-in sponsor site.
-    explicit TForm2(QWidget* parent = nullptr);
+    // A window showing the sponsor site on sponsorHost.
     explicit TForm2(QString sponsorHost, QWidget* parent = nullptr);
     ~TForm2() override;
 
@@ -53,11 +58,10 @@ class TForm2 : public QDialog {
   private:
     void OpenNewWindowUrl(const QUrl& url);
     bool IsInBrowser(QObject* target) const;
-    void CentreOnScreen();
 
+    std::unique_ptr<Ui::TForm2> ui_;
     QString sponsorHost_;
-    QWidget* WebBrowser1 = nullptr;
-    QLabel* Panel1 = nullptr;
+    ShowHandlerHook showHook_;
     // Unhooked before the window's children go, so it never sees a window half torn down.
     std::unique_ptr<ApplicationEvents> ApplicationEvents1;
     // Destroyed before the window's children, so nothing the browser reports reaches a window
@@ -67,3 +71,5 @@ class TForm2 : public QDialog {
 
 // The sponsor window, created hidden at start-up.
 extern TForm2* Form2;
+
+}  // namespace prixolo

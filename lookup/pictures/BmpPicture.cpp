@@ -1,9 +1,10 @@
-#include "pictures/BmpPicture.h"
+#include "lookup/pictures/BmpPicture.h"
 
 #include <string>
 
 #include <QtEndian>
 
+namespace prixolo {
 namespace {
 
 // Header fields, little-endian. A field beyond the end reads as zero.
@@ -41,3 +42,5 @@ void BmpPicture::CheckComplete(const QByteArray& bytes, const QSize& size) const
                            std::to_string(pixelsAt + pixelBytes) + " bytes");
     }
 }
+
+}  // namespace prixolo

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "pictures/QtCodecPicture.h"
+#include "lookup/pictures/QtCodecPicture.h"
+
+namespace prixolo {
 
 // A Windows bitmap, decoded and encoded again as a bitmap.
 class BmpPicture : public QtCodecPicture {
@@ -12,3 +14,5 @@ class BmpPicture : public QtCodecPicture {
     // data is checked against the header first.
     void CheckComplete(const QByteArray& bytes, const QSize& size) const override;
 };
+
+}  // namespace prixolo

@@ -1,4 +1,4 @@
-#include "pictures/GifPicture.h"
+#include "lookup/pictures/GifPicture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,9 +7,10 @@
 
 #include <gif_lib.h>
 
-#include "pictures/PictureFile.h"
-#include "pictures/PictureLimits.h"
+#include "lookup/pictures/PictureFile.h"
+#include "lookup/pictures/PictureLimits.h"
 
+namespace prixolo {
 namespace {
 
 std::string GifMessage(int code) {
@@ -173,3 +174,5 @@ void GifPicture::SaveToFile(const QString& path) const {
 }
 
 int GifPicture::FrameCount() const { return gif_ ? gif_->ImageCount : 0; }
+
+}  // namespace prixolo

@@ -2,9 +2,11 @@
 
 #include <memory>
 
-#include "pictures/Picture.h"
+#include "lookup/pictures/Picture.h"
 
 struct GifFileType;
+
+namespace prixolo {
 
 // A GIF picture with all its frames and extension blocks, decoded and encoded again as GIF.
 class GifPicture : public Picture {
@@ -25,3 +27,5 @@ class GifPicture : public Picture {
     };
     std::unique_ptr<GifFileType, Closer> gif_;
 };
+
+}  // namespace prixolo

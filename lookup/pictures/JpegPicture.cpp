@@ -1,4 +1,4 @@
-#include "pictures/JpegPicture.h"
+#include "lookup/pictures/JpegPicture.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -8,9 +8,10 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "pictures/PictureFile.h"
-#include "pictures/PictureLimits.h"
+#include "lookup/pictures/PictureFile.h"
+#include "lookup/pictures/PictureLimits.h"
 
+namespace prixolo {
 namespace {
 
 // libjpeg's default error handling ends the process; this one jumps back to the reader instead.
@@ -72,11 +73,11 @@ void JpegPicture::LoadFromBytes(const QByteArray& bytes) {
     // The picture box decodes it to 32-bit pixels.
     CheckPictureSize(header.width, header.height, 4);
     bytes_ = bytes;
-    width_ = static_cast<int>(header.width);
-    height_ = static_cast<int>(header.height);
 }
 
 void JpegPicture::SaveToFile(const QString& path) const {
     if (bytes_.isEmpty()) throw PictureError("no JPEG picture loaded");
     WritePictureFile(path, bytes_);
 }
+
+}  // namespace prixolo

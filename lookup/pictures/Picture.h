@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace prixolo {
+
 // The bytes cannot be read as a picture of the expected type (or claim a size beyond the picture
 // limits), or the picture cannot be written.
 class PictureError : public std::runtime_error {
@@ -22,3 +24,5 @@ class Picture {
     // Throws PictureError when nothing was loaded or the file cannot be written.
     virtual void SaveToFile(const QString& path) const = 0;
 };
+
+}  // namespace prixolo

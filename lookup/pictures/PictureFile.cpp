@@ -1,11 +1,13 @@
-#include "pictures/PictureFile.h"
+#include "lookup/pictures/PictureFile.h"
 
 #include <cstdio>
 
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include "pictures/Picture.h"
+#include "lookup/pictures/Picture.h"
+
+namespace prixolo {
 
 void WritePictureFile(const QString& path, const QByteArray& bytes) {
     // Written beside the target and renamed over it, so a failed save leaves the previous picture
@@ -32,3 +34,5 @@ void WritePictureFile(const QString& path, const QByteArray& bytes) {
     }
     file.setAutoRemove(false);
 }
+
+}  // namespace prixolo

@@ -1,10 +1,11 @@
-#include "pictures/PictureKinds.h"
+#include "lookup/pictures/PictureKinds.h"
 
-#include "pictures/BmpPicture.h"
-#include "pictures/GifPicture.h"
-#include "pictures/JpegPicture.h"
-#include "pictures/PngPicture.h"
+#include "lookup/pictures/BmpPicture.h"
+#include "lookup/pictures/GifPicture.h"
+#include "lookup/pictures/JpegPicture.h"
+#include "lookup/pictures/PngPicture.h"
 
+namespace prixolo {
 namespace {
 
 template <typename T>
@@ -32,3 +33,5 @@ const PictureKind* FindPictureKind(const QString& signature) {
     }
     return nullptr;
 }
+
+}  // namespace prixolo

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include "pictures/Picture.h"
+#include "lookup/pictures/Picture.h"
+
+namespace prixolo {
 
 // A picture type recognised by the first two bytes of a download.
 struct PictureKind {
@@ -20,3 +22,5 @@ QString PictureSignature(const QByteArray& bytes);
 
 // The kind whose signature equals signature, tested in a fixed order; nullptr when none does.
 const PictureKind* FindPictureKind(const QString& signature);
+
+}  // namespace prixolo

@@ -1,8 +1,10 @@
-#include "pictures/PictureLimits.h"
+#include "lookup/pictures/PictureLimits.h"
 
 #include <string>
 
-#include "pictures/Picture.h"
+#include "lookup/pictures/Picture.h"
+
+namespace prixolo {
 
 void CheckPictureSize(qint64 width, qint64 height, qint64 bytesPerPixel) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
@@ -16,3 +18,5 @@ void CheckPictureSize(qint64 width, qint64 height, qint64 bytesPerPixel) {
         throw PictureError("picture too large to decode: " + size + " pixels");
     }
 }
+
+}  // namespace prixolo

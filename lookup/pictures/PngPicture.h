@@ -1,9 +1,13 @@
 #pragma once
 
-#include "pictures/QtCodecPicture.h"
+#include "lookup/pictures/QtCodecPicture.h"
+
+namespace prixolo {
 
 // A PNG picture, decoded and encoded again as PNG.
 class PngPicture : public QtCodecPicture {
   public:
     PngPicture() : QtCodecPicture("png") {}
 };
+
+}  // namespace prixolo

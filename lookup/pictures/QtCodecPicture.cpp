@@ -1,4 +1,4 @@
-#include "pictures/QtCodecPicture.h"
+#include "lookup/pictures/QtCodecPicture.h"
 
 #include <algorithm>
 #include <string>
@@ -7,9 +7,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-#include "pictures/PictureFile.h"
-#include "pictures/PictureLimits.h"
+#include "lookup/pictures/PictureFile.h"
+#include "lookup/pictures/PictureLimits.h"
 
+namespace prixolo {
 namespace {
 
 // Qt's own ceiling on what one image may allocate, set to the picture limit so that whatever
@@ -70,3 +71,5 @@ void QtCodecPicture::SaveToFile(const QString& path) const {
     buffer.close();
     WritePictureFile(path, encoded);
 }
+
+}  // namespace prixolo

@@ -6,15 +6,15 @@
 #include <QImage>
 #include <QSize>
 
-#include "pictures/Picture.h"
+#include "lookup/pictures/Picture.h"
+
+namespace prixolo {
 
 // A picture decoded on loading and encoded again on saving by Qt's image codec for one format.
 class QtCodecPicture : public Picture {
   public:
     void LoadFromBytes(const QByteArray& bytes) override;
     void SaveToFile(const QString& path) const override;
-
-    const QImage& Image() const { return image_; }
 
   protected:
     // format is Qt's name of the codec, such as "png".
@@ -28,3 +28,5 @@ class QtCodecPicture : public Picture {
     QByteArray format_;
     QImage image_;
 };
+
+}  // namespace prixolo

@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "DecodeUnicodeEscapes.h"
-#include "FuzzSupport.h"
+#include "lookup/DecodeUnicodeEscapes.h"
+#include "tests/fuzz/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace prixolo {
+namespace {
+
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     const QString title = Text(data, size);
     QString decoded = QStringLiteral("stale");
     DecodeUnicodeEscapes(title, decoded);
@@ -20,4 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeUnicodeEscapes(inPlace, inPlace);
     Require(inPlace == decoded, "decoding in place differs");
     return 0;
+}
+
+}  // namespace
+}  // namespace prixolo
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return prixolo::FuzzOneInput(data, size);
 }

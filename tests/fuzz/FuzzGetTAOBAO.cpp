@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "FakeDisplay.h"
-#include "FuzzSupport.h"
-#include "IntegerReading.h"
-#include "PriceLookup.h"
+#include "lookup/IntegerReading.h"
+#include "lookup/PriceLookup.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/FakeDisplay.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace prixolo {
+namespace {
+
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     const QString pictureDir = RunDirectory().path();
     MainWindowState state;
     state.Str = Text(data, size);
@@ -28,4 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(!QFileInfo::exists(QDir(pictureDir).filePath(QStringLiteral("pic.x"))),
             "the picture stage ran without a client");
     return 0;
+}
+
+}  // namespace
+}  // namespace prixolo
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return prixolo::FuzzOneInput(data, size);
 }

@@ -4,10 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FuzzSupport.h"
-#include "LineList.h"
+#include "lookup/LineList.h"
+#include "tests/fuzz/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace prixolo {
+namespace {
+
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     const QString text = Text(data, size);
 
     LineList lines;
@@ -26,4 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     items.SetCommaText(text);
     for (int i = 0; i < items.Count(); ++i) Require(!items[i].isEmpty(), "an empty comma item");
     return 0;
+}
+
+}  // namespace
+}  // namespace prixolo
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return prixolo::FuzzOneInput(data, size);
 }

@@ -8,20 +8,23 @@
 #include <QDir>
 #include <QFile>
 
-#include "FuzzSupport.h"
-#include "pictures/BmpPicture.h"
-#include "pictures/GifPicture.h"
-#include "pictures/JpegPicture.h"
-#include "pictures/PngPicture.h"
+#include "lookup/pictures/BmpPicture.h"
+#include "lookup/pictures/GifPicture.h"
+#include "lookup/pictures/JpegPicture.h"
+#include "lookup/pictures/PngPicture.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace prixolo {
+namespace {
 
 using FuzzedPicture = FUZZ_PICTURE;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int FuzzInitialize() {
     SilenceQtMessages();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     FuzzedPicture picture;
     try {
@@ -41,4 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a JPEG not saved byte for byte");
     }
     return 0;
+}
+
+}  // namespace
+}  // namespace prixolo
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return prixolo::FuzzInitialize(); }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return prixolo::FuzzOneInput(data, size);
 }

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FuzzSupport.h"
-#include "IntegerReading.h"
+#include "lookup/IntegerReading.h"
+#include "tests/fuzz/FuzzSupport.h"
 
+namespace prixolo {
 namespace {
 
 // Spaces, an optional sign and decimal digits only.
@@ -21,9 +22,7 @@ bool IsPlainDecimal(const QString& text) {
     return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     const QString text = Text(data, size);
     bool fits = false;
     const int plain = text.trimmed().toInt(&fits);
@@ -39,4 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(!(IsPlainDecimal(text) && fits), "a decimal number in range refused");
     }
     return 0;
+}
+
+}  // namespace
+}  // namespace prixolo
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return prixolo::FuzzOneInput(data, size);
 }

@@ -1,9 +1,11 @@
-#include "FuzzSupport.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include <QtGlobal>
+
+namespace prixolo {
 
 void SilenceQtMessages() {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
@@ -20,3 +22,5 @@ void Require(bool condition, const char* what) {
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
     std::abort();
 }
+
+}  // namespace prixolo

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+namespace prixolo {
+
 // The fuzzer's bytes as a byte array, without copying.
 inline QByteArray Bytes(const std::uint8_t* data, std::size_t size) {
     return QByteArray::fromRawData(reinterpret_cast<const char*>(data),
@@ -27,3 +29,5 @@ const QTemporaryDir& RunDirectory();
 
 // Aborts with the message when the condition does not hold, so the fuzzer keeps the input.
 void Require(bool condition, const char* what);
+
+}  // namespace prixolo

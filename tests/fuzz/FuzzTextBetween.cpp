@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
-#include "MoKuaiPas.h"
+#include "lookup/MoKuaiPas.h"
+#include "tests/fuzz/FuzzSupport.h"
 
+namespace prixolo {
 namespace {
 
 // 1-based position of the first occurrence, 0 when absent.
@@ -29,9 +30,7 @@ std::u16string Reference(const std::u16string& source, const std::u16string& sta
 
 std::u16string Utf16(const QString& text) { return text.toStdU16String(); }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes = Bytes(data, size);
     const qsizetype first = bytes.indexOf('\0');
     const qsizetype second = first < 0 ? -1 : bytes.indexOf('\0', first + 1);
@@ -46,4 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "TextBetween differs from the cutting rule");
     }
     return 0;
+}
+
+}  // namespace
+}  // namespace prixolo
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return prixolo::FuzzOneInput(data, size);
 }

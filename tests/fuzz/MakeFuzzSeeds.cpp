@@ -1,5 +1,5 @@
 // Writes the seed corpus of every fuzz target from the tests' fixtures:
-//   fuzz_seeds <corpus dir>
+//   prixolo_fuzz_seeds <corpus dir>
 // Each target's seeds go to <corpus dir>/<target>/, one file per seed.
 
 #include <cstdio>
@@ -10,8 +10,9 @@
 #include <QDir>
 #include <QFile>
 
-#include "PictureFixtures.h"
+#include "tests/support/PictureFixtures.h"
 
+namespace prixolo {
 namespace {
 
 using Seeds = std::vector<std::pair<const char*, QByteArray>>;
@@ -78,9 +79,7 @@ const std::vector<std::pair<const char*, Seeds>> kTargets = {
       {"frame-beyond-screen", TinyGif(2, 2, 3, 1)}}},
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int WriteSeeds(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <corpus dir>\n", argv[0]);
         return 2;
@@ -103,3 +102,8 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace
+}  // namespace prixolo
+
+int main(int argc, char** argv) { return prixolo::WriteSeeds(argc, argv); }

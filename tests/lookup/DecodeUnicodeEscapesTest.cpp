@@ -2,9 +2,10 @@
 
 #include <vector>
 
-#include "DecodeUnicodeEscapes.h"
-#include "QtPrinters.h"
+#include "lookup/DecodeUnicodeEscapes.h"
+#include "tests/support/QtPrinters.h"
 
+namespace prixolo {
 namespace {
 
 struct DecodeCase {
@@ -65,3 +66,4 @@ TEST(DecodeUnicodeEscapes, ResultMayBeTheTextItself) {
 }
 
 }  // namespace
+}  // namespace prixolo

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <regex>
+#include <optional>
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "FakeDisplay.h"
-#include "PriceLookup.h"
-#include "QtPrinters.h"
-#include "RawHttpServer.h"
+#include "lookup/PriceLookup.h"
+#include "tests/support/FakeDisplay.h"
+#include "tests/support/HostSettingsBuilder.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RawHttpServer.h"
 
+namespace prixolo {
 namespace {
 
 const QString kWrongLink = QStringLiteral("链接错误,请检查链接");
@@ -19,26 +19,17 @@ const QString kNoItemId = QStringLiteral("未搜索到商品ID哦,请查看是�
 const char* const kLookupUserAgent =
     "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0; KB974487)";
 
-HostSettings ShopHosts(const std::string& priceService) {
-    HostSettings hosts;
-    hosts.PriceServiceHost = QString::fromStdString(priceService);
-    hosts.TmallDomain = QStringLiteral("tmall.com");
-    hosts.TaobaoDomain = QStringLiteral("taobao.com");
-    hosts.TaobaoItemHost = QStringLiteral("item.taobao.com");
-    hosts.JdItemHost = QStringLiteral("item.jd.com");
-    hosts.DangdangProductHost = QStringLiteral("product.dangdang.com");
-    hosts.AmazonCnHost = QStringLiteral("www.amazon.cn");
-    hosts.SuningDomain = QStringLiteral("suning.com");
-    hosts.SponsorHost = QStringLiteral("sponsor.invalid");
-    return hosts;
-}
+// The lookups' clock stands still at 2023-11-14 22:13:20 local time, which the service is sent
+// as the seconds 1700000000 followed by "839".
+QDateTime FixedLocalTime() { return QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20)); }
+const char* const kStamp = "1700000000839";
 
 struct LinkCase {
     const char* name;
     QString link;
     // Shop links the price service must receive, in order; empty when no query is made.
     std::vector<std::string> shopLinks;
-    int indicator;  // checked afterwards; 0 for none
+    std::optional<ShopIndicator> indicator;  // checked afterwards
     QString message;
     QString id;  // afterwards; "old-id" when untouched
     bool stampSent = true;
@@ -65,7 +56,8 @@ TEST_P(GetItemsTest, RecognisesShopAndQueriesService) {
     state.Str = QStringLiteral("old-record");
     FakeDisplay display;
     display.link = c.link;
-    PriceLookup lookup(state, display, ShopHosts(service.Host()), pictures.path());
+    PriceLookup lookup(state, display, HostSettingsBuilder().PriceService(service.Host()).Build(),
+                       pictures.path(), FetchLimits(), FixedLocalTime);
 
     lookup.GetItems();
 
@@ -78,17 +70,10 @@ TEST_P(GetItemsTest, RecognisesShopAndQueriesService) {
 
     const std::vector<std::string> heads = service.Heads();
     ASSERT_EQ(heads.size(), c.shopLinks.size());
-    const std::regex stamped(R"(&_=\d{10}839 HTTP/1\.1$)");
     for (size_t i = 0; i < heads.size(); ++i) {
-        const std::string line = RawHttpServer::RequestLine(heads[i]);
         const std::string prefix = QueryPrefix(c.shopLinks[i]);
-        EXPECT_EQ(line.substr(0, prefix.size()), prefix);
-        if (c.stampSent) {
-            EXPECT_TRUE(std::regex_search(line, stamped)) << line;
-            EXPECT_EQ(line.size(), prefix.size() + std::string("&_=0123456789839 HTTP/1.1").size());
-        } else {
-            EXPECT_EQ(line, prefix + " HTTP/1.1");
-        }
+        const std::string stamp = c.stampSent ? std::string("&_=") + kStamp : std::string();
+        EXPECT_EQ(RawHttpServer::RequestLine(heads[i]), prefix + stamp + " HTTP/1.1");
         EXPECT_EQ(RawHttpServer::Header(heads[i], "User-Agent"), kLookupUserAgent);
         EXPECT_EQ(RawHttpServer::Header(heads[i], "Cookie"), "") << "each query has a fresh client";
     }
@@ -102,109 +87,109 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"Taobao",
                  QStringLiteral("https://item.taobao.com/item.htm?id=123456789&spm=1"),
                  {kTaobaoItem + "123456789"},
-                 1,
+                 ShopIndicator::TaobaoTmall,
                  {},
                  QStringLiteral("123456789")},
         LinkCase{"TmallInCapitals",
                  QStringLiteral("HTTPS://DETAIL.TMALL.COM/ITEM.HTM?ID=52345678901&X=1"),
                  {kTaobaoItem + "52345678901"},
-                 1,
+                 ShopIndicator::TaobaoTmall,
                  {},
                  QStringLiteral("52345678901")},
         LinkCase{"TaobaoUserIdComesFirst",
                  QStringLiteral("https://shop.taobao.com/x?userid=77777&id=123456"),
                  {kTaobaoItem + "77777"},
-                 1,
+                 ShopIndicator::TaobaoTmall,
                  {},
                  QStringLiteral("77777")},
         LinkCase{"TaobaoLeadingBlank",
                  QStringLiteral(" https://item.taobao.com/item.htm?id=12345"),
                  {kTaobaoItem + "12345"},
-                 1,
+                 ShopIndicator::TaobaoTmall,
                  {},
                  QStringLiteral("12345")},
         LinkCase{"TaobaoIdOfFour",
                  QStringLiteral("https://item.taobao.com/i?id=1234&a"),
                  {},
-                 1,
+                 ShopIndicator::TaobaoTmall,
                  kNoItemId,
                  QStringLiteral("1234")},
         LinkCase{"TaobaoIdOfFive",
                  QStringLiteral("https://item.taobao.com/i?id=12345&a"),
                  {kTaobaoItem + "12345"},
-                 1,
+                 ShopIndicator::TaobaoTmall,
                  {},
                  QStringLiteral("12345")},
         LinkCase{"TaobaoIdOfFifteen",
                  QStringLiteral("https://item.taobao.com/i?id=123456789012345&a"),
                  {kTaobaoItem + "123456789012345"},
-                 1,
+                 ShopIndicator::TaobaoTmall,
                  {},
                  QStringLiteral("123456789012345")},
         LinkCase{"TaobaoIdOfSixteen",
                  QStringLiteral("https://item.taobao.com/i?id=1234567890123456&a"),
                  {},
-                 1,
+                 ShopIndicator::TaobaoTmall,
                  kNoItemId,
                  QStringLiteral("1234567890123456")},
         LinkCase{"TaobaoWithoutIdMarker",
                  QStringLiteral("https://item.taobao.com/item.htm"),
                  {},
-                 1,
+                 ShopIndicator::TaobaoTmall,
                  kNoItemId,
                  QStringLiteral("tps://item.taobao.com/item.htm")},
         LinkCase{"Jd",
                  QStringLiteral("http://item.jd.com/100012043978.html"),
                  {"http://item.jd.com/100012043978.html"},
-                 2,
+                 ShopIndicator::Jd,
                  {},
                  QStringLiteral("100012043978")},
         LinkCase{"JdWithoutHtml",
                  QStringLiteral("http://item.jd.com/42"),
                  {"http://item.jd.com/42.html"},
-                 2,
+                 ShopIndicator::Jd,
                  {},
                  QStringLiteral("42")},
         LinkCase{"JdSecureSchemeIsNoShop",
                  QStringLiteral("https://item.jd.com/1.html"),
                  {},
-                 0,
+                 std::nullopt,
                  kWrongLink,
                  QStringLiteral("old-id")},
         LinkCase{"JdLeadingBlankIsNoShop",
                  QStringLiteral(" http://item.jd.com/1.html"),
                  {},
-                 0,
+                 std::nullopt,
                  kWrongLink,
                  QStringLiteral("old-id")},
         LinkCase{"Dangdang",
                  QStringLiteral("http://product.dangdang.com/23579654.html?x"),
                  {"http://product.dangdang.com/23579654.html"},
-                 3,
+                 ShopIndicator::Dangdang,
                  {},
                  QStringLiteral("23579654")},
         LinkCase{"Amazon",
                  QStringLiteral("http://www.amazon.cn/dp/B00ABC1234/ref=x"),
                  {"http%3A%2F%2Fwww.amazon.cn%2Fdp%2FB00ABC1234"},
-                 4,
+                 ShopIndicator::AmazonCn,
                  {},
                  QStringLiteral("B00ABC1234")},
         LinkCase{"AmazonWithoutDp",
                  QStringLiteral("http://www.amazon.cn/gp/x"),
                  {"http%3A%2F%2Fwww.amazon.cn%2Fdp%2FP:"},
-                 4,
+                 ShopIndicator::AmazonCn,
                  {},
                  QStringLiteral("P:")},
         LinkCase{"Suning",
                  QStringLiteral("https://product.suning.com/0070/123.html?a=B&c=d"),
                  {"https://product.suning.com/0070/123.html?a=b&c=d"},
-                 5,
+                 ShopIndicator::Suning,
                  {},
                  QStringLiteral("old-id")},
         LinkCase{"SuningFragmentIsNotSent",
                  QStringLiteral("http://www.suning.com/a?b=1#frag"),
                  {"http://www.suning.com/a?b=1"},
-                 5,
+                 ShopIndicator::Suning,
                  {},
                  QStringLiteral("old-id"),
                  false},
@@ -212,13 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
             "TaobaoAndSuning",
             QStringLiteral("https://item.taobao.com/item.htm?id=123456&from=suning.com"),
             {kTaobaoItem + "123456", "https://item.taobao.com/item.htm?id=123456&from=suning.com"},
-            5,
+            ShopIndicator::Suning,
             {},
             QStringLiteral("123456")},
         LinkCase{"NoShop",
                  QStringLiteral("https://example.com/item/1"),
                  {},
-                 0,
+                 std::nullopt,
                  kWrongLink,
                  QStringLiteral("old-id")}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
@@ -226,12 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Button1Click, EmptyBoxAsksForALinkAndClearsTheIndicator) {
     MainWindowState state;
     FakeDisplay display;
-    display.checkedIndicator = 3;
-    PriceLookup lookup(state, display, ShopHosts("127.0.0.1:1"), QString());
+    display.checkedIndicator = ShopIndicator::Dangdang;
+    PriceLookup lookup(state, display, HostSettingsBuilder().Build(), QString());
 
     lookup.Button1Click();
 
-    EXPECT_EQ(display.checkedIndicator, 0);
+    EXPECT_EQ(display.checkedIndicator, std::nullopt);
     EXPECT_EQ(display.messages, QStringList{QStringLiteral("请填写商品链接!")});
     EXPECT_FALSE(state.Http);
 }
@@ -240,22 +225,25 @@ TEST(Button1Click, BlanksAreALinkThatMatchesNoShop) {
     MainWindowState state;
     FakeDisplay display;
     display.link = QStringLiteral("   ");
-    display.checkedIndicator = 1;
-    PriceLookup lookup(state, display, ShopHosts("127.0.0.1:1"), QString());
+    display.checkedIndicator = ShopIndicator::TaobaoTmall;
+    PriceLookup lookup(state, display, HostSettingsBuilder().Build(), QString());
 
     lookup.Button1Click();
 
-    EXPECT_EQ(display.checkedIndicator, 0);
+    EXPECT_EQ(display.checkedIndicator, std::nullopt);
     EXPECT_EQ(display.messages, QStringList{QStringLiteral("链接错误,请检查链接")});
 }
 
-TEST(PriceQueryStamp, IsWallClockSecondsFollowedBy839) {
-    const QString stamp = PriceQueryStamp();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{10}839$")).match(stamp).hasMatch())
-        << stamp.toStdString();
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 expected = QDateTime(now.date(), now.time(), Qt::UTC).toSecsSinceEpoch();
-    EXPECT_LE(std::llabs(stamp.chopped(3).toLongLong() - expected), 2);
+TEST(PriceQueryStamp, IsWallClockSecondsReadAsUtcFollowedBy839) {
+    EXPECT_EQ(PriceQueryStamp(FixedLocalTime()), QString::fromLatin1(kStamp));
+    // Whatever zone the clock's reading carries, only its date and time count.
+    const QDateTime utc(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::UTC);
+    const QDateTime tokyo(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::OffsetFromUTC, 9 * 3600);
+    EXPECT_EQ(PriceQueryStamp(utc), QString::fromLatin1(kStamp));
+    EXPECT_EQ(PriceQueryStamp(tokyo), QString::fromLatin1(kStamp));
+    EXPECT_EQ(PriceQueryStamp(QDateTime(QDate(1970, 1, 1), QTime(0, 0, 1))),
+              QStringLiteral("1839"));
 }
 
 }  // namespace
+}  // namespace prixolo

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -8,12 +9,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "FakeDisplay.h"
-#include "IntegerReading.h"
-#include "LocalServer.h"
-#include "PriceLookup.h"
-#include "QtPrinters.h"
+#include "lookup/IntegerReading.h"
+#include "lookup/PriceLookup.h"
+#include "tests/support/FakeDisplay.h"
+#include "tests/support/HostSettingsBuilder.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/QtPrinters.h"
 
+namespace prixolo {
 namespace {
 
 const QString kOldTitle = QStringLiteral("old title");
@@ -56,7 +59,7 @@ class GetTAOBAOTest : public ::testing::Test {
     }
 
     bool PictureStageRan() const {
-        return QFileInfo::exists(QDir(pictures_.path()).filePath("pic.x"));
+        return QFileInfo::exists(QDir(pictures_.path()).filePath(QStringLiteral("pic.x")));
     }
 
     void ExpectObjectsReleased() const {
@@ -71,7 +74,7 @@ class GetTAOBAOTest : public ::testing::Test {
     QTemporaryDir pictures_;
     MainWindowState state_;
     FakeDisplay display_;
-    PriceLookup lookup_{state_, display_, CompiledHostSettings(), pictures_.path()};
+    PriceLookup lookup_{state_, display_, HostSettingsBuilder().Build(), pictures_.path()};
 };
 
 TEST_F(GetTAOBAOTest, ShowsFullRecord) {
@@ -149,14 +152,15 @@ TEST_F(GetTAOBAOTest, RecordsWithoutPricePoints) {
         display.title = kOldTitle;
         display.priceCaption = kOldCaption;
         display.priceLines = QStringList{kOldLine};
-        PriceLookup lookup(state, display, CompiledHostSettings(), pictures.path());
+        PriceLookup lookup(state, display, HostSettingsBuilder().Build(), pictures.path());
 
         lookup.GetTAOBAO();
 
         EXPECT_EQ(display.priceLines, c.lines);
         EXPECT_EQ(display.title, c.title);
         EXPECT_EQ(display.priceCaption, c.caption);
-        EXPECT_EQ(QFileInfo::exists(QDir(pictures.path()).filePath("pic.x")), c.pictureStage);
+        EXPECT_EQ(QFileInfo::exists(QDir(pictures.path()).filePath(QStringLiteral("pic.x"))),
+                  c.pictureStage);
         EXPECT_TRUE(display.loadedPictures.isEmpty());
         EXPECT_FALSE(state.Http);
         EXPECT_FALSE(state.PerlReg);
@@ -177,12 +181,8 @@ TEST_F(GetTAOBAOTest, RefusedTimeStampEndsDisplayWithItsError) {
         state_.Str =
             Record(QStringLiteral("\\u0041"), QStringLiteral("9.50"),
                    QStringLiteral("[[0,9.50],[") + stamp + QStringLiteral(",8.00],[60,7.00]]"));
-        try {
-            lookup_.GetTAOBAO();
-            ADD_FAILURE() << "no error";
-        } catch (const ConvertError& e) {
-            EXPECT_EQ(e.Message(), message);
-        }
+        EXPECT_THAT([this] { lookup_.GetTAOBAO(); },
+                    ::testing::ThrowsMessage<ConvertError>(message.toStdString()));
         EXPECT_EQ(display_.title, QStringLiteral("A"));
         EXPECT_EQ(display_.priceCaption, QStringLiteral("价格趋势[当前价格:9.50元]"));
         EXPECT_EQ(display_.priceLines,
@@ -194,3 +194,4 @@ TEST_F(GetTAOBAOTest, RefusedTimeStampEndsDisplayWithItsError) {
 }
 
 }  // namespace
+}  // namespace prixolo

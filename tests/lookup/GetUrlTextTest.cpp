@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
-#include "HttpClient.h"
-#include "LocalServer.h"
-#include "MoKuaiPas.h"
-#include "QtPrinters.h"
-#include "RawHttpServer.h"
+#include "lookup/HttpClient.h"
+#include "lookup/MoKuaiPas.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RawHttpServer.h"
+#include "tests/support/TestSockets.h"
 
+namespace prixolo {
 namespace {
 
 // What a caller's Result holds before the call, to see whether it was written.
@@ -32,7 +35,7 @@ TEST(GetUrlText, ReturnsBodiesOfTwoBytesOrMoreFromA200) {
     const std::vector<Case> cases = {
         {"empty body", "HTTP/1.1 200 OK", "", "text/plain", 2, kUntouched, false},
         {"one byte", "HTTP/1.1 200 OK", "x", "text/plain", 2, kUntouched, false},
-        {"two bytes", "HTTP/1.1 200 OK", "{}", "text/plain", 2, "{}", false},
+        {"two bytes", "HTTP/1.1 200 OK", "{}", "text/plain", 2, QStringLiteral("{}"), false},
         {"success other than 200", "HTTP/1.1 203 Non-Authoritative Information", "{}", "text/plain",
          2, kUntouched, false},
         {"declared charset ignored in mode 2", "HTTP/1.1 200 OK", kGbkBody,
@@ -40,11 +43,11 @@ TEST(GetUrlText, ReturnsBodiesOfTwoBytesOrMoreFromA200) {
         {"UTF-8 in mode 1", "HTTP/1.1 200 OK", "\xE4\xBB\xB7\xE6\xA0\xBC", "text/html; charset=gbk",
          1, QStringLiteral("价格"), false},
         {"error status gives its status line", "HTTP/1.1 404 Not Found", "missing", "text/plain", 2,
-         "HTTP/1.1 404 Not Found", true},
+         QStringLiteral("HTTP/1.1 404 Not Found"), true},
         {"304 gives its status line", "HTTP/1.1 304 Not Modified", "", "text/plain", 2,
-         "HTTP/1.1 304 Not Modified", true},
+         QStringLiteral("HTTP/1.1 304 Not Modified"), true},
         {"redirect without target gives its status line", "HTTP/1.1 301 Moved Permanently", "",
-         "text/plain", 2, "HTTP/1.1 301 Moved Permanently", true},
+         "text/plain", 2, QStringLiteral("HTTP/1.1 301 Moved Permanently"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,8 +80,8 @@ TEST(GetUrlText, LeavesThePriceServiceSettingsOnTheClient) {
     client.HTTPOptions = hoForceEncodeParams | hoInProcessAuth;
     client.ProtocolVersion = pv1_0;
     client.AllowCookies = false;
-    client.ConnectTimeout = 5;
-    client.ReadTimeout = 5;
+    client.ConnectTimeout = std::chrono::milliseconds(5);
+    client.ReadTimeout = std::chrono::milliseconds(5);
     QString result;
     EXPECT_FALSE(GetUrlText(client, Q("http://" + server.Host() + "/"), 2, result));
 
@@ -86,8 +89,8 @@ TEST(GetUrlText, LeavesThePriceServiceSettingsOnTheClient) {
     EXPECT_EQ(client.ProtocolVersion, pv1_1);
     EXPECT_TRUE(client.AllowCookies);
     EXPECT_TRUE(client.HandleRedirects);
-    EXPECT_EQ(client.ConnectTimeout, 30000);
-    EXPECT_EQ(client.ReadTimeout, 30000);
+    EXPECT_EQ(client.ConnectTimeout, std::chrono::milliseconds(30000));
+    EXPECT_EQ(client.ReadTimeout, std::chrono::milliseconds(30000));
     const std::string agent =
         "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0; KB974487)";
     EXPECT_EQ(client.UserAgent, agent);
@@ -117,7 +120,7 @@ TEST(GetUrlText, FollowsRedirectsAndStopsQuietlyAtTheLimit) {
         int hops;
         QString result;
     };
-    for (const Case& c : std::vector<Case>{{3, "record"}, {15, kUntouched}}) {
+    for (const Case& c : std::vector<Case>{{3, QStringLiteral("record")}, {15, kUntouched}}) {
         SCOPED_TRACE("hops " + std::to_string(c.hops));
         HttpClient client;
         QString result = kUntouched;
@@ -128,15 +131,9 @@ TEST(GetUrlText, FollowsRedirectsAndStopsQuietlyAtTheLimit) {
 }
 
 TEST(GetUrlText, TransportFailureBecomesTheResult) {
-    // A server that has gone away leaves its port refusing connections.
-    std::string url;
-    {
-        RawHttpServer gone([](const std::string&) { return std::string(); });
-        url = "http://" + gone.Host() + "/";
-    }
     HttpClient client;
     QString result = kUntouched;
-    EXPECT_TRUE(GetUrlText(client, Q(url), 2, result));
+    EXPECT_TRUE(GetUrlText(client, Q("http://" + LoopbackHost(ClosedPort()) + "/"), 2, result));
     EXPECT_NE(result, kUntouched);
     EXPECT_FALSE(result.isEmpty());
 }
@@ -152,3 +149,4 @@ TEST(GetUrlText, UnknownModeIsRefusedBeforeAnyRequest) {
 }
 
 }  // namespace
+}  // namespace prixolo

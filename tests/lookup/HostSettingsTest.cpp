@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "HostSettings.h"
+#include "lookup/HostSettings.h"
+
+namespace prixolo {
+namespace {
 
 TEST(HostSettings, CompiledValuesAreBareHostsWithOptionalPort) {
     const HostSettings hosts = CompiledHostSettings();
-    for (const QString& host :
-         {hosts.PriceServiceHost, hosts.TmallDomain, hosts.TaobaoDomain, hosts.TaobaoItemHost,
-          hosts.JdItemHost, hosts.DangdangProductHost, hosts.AmazonCnHost, hosts.SuningDomain,
-          hosts.SponsorHost}) {
+    for (const QString& host : {hosts.PriceServiceHost, hosts.TmallDomain, hosts.TaobaoDomain,
+                                hosts.TaobaoItemHost, hosts.JdItemHost, hosts.DangdangProductHost,
+                                hosts.AmazonCnHost, hosts.SuningDomain, hosts.SponsorHost}) {
         EXPECT_FALSE(host.isEmpty());
         EXPECT_FALSE(host.contains(QLatin1Char('/'))) << host.toStdString();
     }
 }
+
+}  // namespace
+}  // namespace prixolo

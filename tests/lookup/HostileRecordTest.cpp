@@ -2,13 +2,15 @@
 
 #include <QTemporaryDir>
 
-#include "FakeDisplay.h"
-#include "PriceLookup.h"
-#include "QtPrinters.h"
+#include "lookup/PriceLookup.h"
+#include "tests/support/FakeDisplay.h"
+#include "tests/support/HostSettingsBuilder.h"
+#include "tests/support/QtPrinters.h"
 
 // Price points that a sloppy or hostile service might send. The display reads each point's values
 // as a line list and back; these points are the ones where that round trip changes something.
 
+namespace prixolo {
 namespace {
 
 struct OddPoint {
@@ -28,7 +30,7 @@ TEST_P(HostileRecordTest, PointIsReadThroughItsLines) {
     state.Str = QStringLiteral("{\"Title\":\"\\u41\",\"Price\":\"1\",\"Prices\":") + c.history +
                 QStringLiteral("]}");
     FakeDisplay display;
-    PriceLookup lookup(state, display, HostSettings(), pictures.path());
+    PriceLookup lookup(state, display, HostSettingsBuilder().Build(), pictures.path());
 
     lookup.GetTAOBAO();
 
@@ -61,3 +63,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace prixolo

@@ -10,19 +10,21 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "FakeDisplay.h"
-#include "HostileHttpServer.h"
-#include "LocalServer.h"
-#include "PictureFixtures.h"
-#include "PriceLookup.h"
-#include "QtPrinters.h"
-#include "RawHttpServer.h"
+#include "lookup/PriceLookup.h"
+#include "tests/support/FakeDisplay.h"
+#include "tests/support/HostSettingsBuilder.h"
+#include "tests/support/HostileHttpServer.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RawHttpServer.h"
+#include "tests/support/TestSockets.h"
 
 // A whole lookup against a price service and a picture server that misbehave in the ways the
 // network does. Whatever the server does, the lookup must end within its time-outs with the
 // failed-fetch line for a record it could not get, an untouched picture box for a picture it could
 // not get, and its working objects released.
 
+namespace prixolo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -37,40 +39,18 @@ const QString kLink = QStringLiteral("http://item.jd.com/100012043978.html");
 
 // Far below the program's 30 s, so a test that waits out a time-out stays quick; a lookup that
 // takes longer than kBound has waited for something it should not have.
-constexpr int kReadTimeoutMs = 300;
+constexpr std::chrono::milliseconds kReadTimeout{300};
 constexpr auto kBound = std::chrono::seconds(10);
-
-HostSettings Hosts(const std::string& priceService) {
-    HostSettings hosts;
-    hosts.PriceServiceHost = QString::fromStdString(priceService);
-    hosts.TmallDomain = QStringLiteral("tmall.invalid");
-    hosts.TaobaoDomain = QStringLiteral("taobao.invalid");
-    hosts.TaobaoItemHost = QStringLiteral("item.taobao.invalid");
-    hosts.JdItemHost = QStringLiteral("item.jd.com");
-    hosts.DangdangProductHost = QStringLiteral("product.dangdang.invalid");
-    hosts.AmazonCnHost = QStringLiteral("www.amazon.invalid");
-    hosts.SuningDomain = QStringLiteral("suning.invalid");
-    return hosts;
-}
 
 FetchLimits ShortWaits() {
     FetchLimits limits;
-    limits.ConnectTimeoutMs = 2000;
-    limits.ReadTimeoutMs = kReadTimeoutMs;
+    limits.ConnectTimeout = std::chrono::milliseconds(2000);
+    limits.ReadTimeout = kReadTimeout;
     return limits;
 }
 
 std::string Ok(const std::string& body, const std::string& extraHeaders = {}) {
     return RawHttpServer::Response("HTTP/1.1 200 OK", body, extraHeaders);
-}
-
-// A port that nothing listens on any more.
-int ClosedPort() {
-    LocalServer server;
-    server.Start();
-    const int port = server.Port();
-    server.Stop();
-    return port;
 }
 
 // What a server does with one request whose proper answer would have been body.
@@ -132,9 +112,8 @@ void RedirectToItself(Connection& connection, const std::string&) {
 }
 
 void RedirectToClosedPort(Connection& connection, const std::string&) {
-    connection.Send(
-        "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + std::to_string(ClosedPort()) +
-        "/gone\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    connection.Send("HTTP/1.1 302 Found\r\nLocation: http://" + LoopbackHost(ClosedPort()) +
+                    "/gone\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
 // How the price list ends when the record request meets the misbehaviour.
@@ -222,7 +201,9 @@ class HostileServerTest : public ::testing::Test {
     MainWindowState state_;
     FakeDisplay display_;
     HostileHttpServer server_{[this](Connection& connection) { Respond(connection); }};
-    PriceLookup lookup_{state_, display_, Hosts(server_.Host()), pictures_.path(), ShortWaits()};
+    PriceLookup lookup_{state_, display_,
+                        HostSettingsBuilder().PriceService(server_.Host()).Build(),
+                        pictures_.path(), ShortWaits()};
 };
 
 // The whole road, GetItems to the shown picture. The sanitizer build runs it under LeakSanitizer.
@@ -249,7 +230,8 @@ TEST_P(RecordFault, EndsWithTheRecordsPromisedOutcome) {
 
     switch (fault.record) {
         case RecordOutcome::FailedFetch:
-            ASSERT_EQ(display_.priceLines.size(), 1) << display_.priceLines.join('|').toStdString();
+            ASSERT_EQ(display_.priceLines.size(), 1)
+                << display_.priceLines.join(u'|').toStdString();
             EXPECT_TRUE(display_.priceLines[0].startsWith(kFetchFailed));
             EXPECT_GT(display_.priceLines[0].size(), kFetchFailed.size()) << "a message follows";
             EXPECT_TRUE(display_.priceLines[0].contains(QLatin1String(fault.messagePart)))
@@ -292,8 +274,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, PictureFault, ::testing::ValuesIn(kFaults),
 TEST_F(HostileServerTest, SilentServerIsGivenUpAfterTheReadTimeOut) {
     recordFault_ = NeverAnswer;
     const Clock::duration took = Lookup();
-    EXPECT_GE(took, std::chrono::milliseconds(kReadTimeoutMs));
-    EXPECT_LT(took, std::chrono::milliseconds(kReadTimeoutMs) + std::chrono::seconds(3));
+    EXPECT_GE(took, kReadTimeout);
+    EXPECT_LT(took, kReadTimeout + std::chrono::seconds(3));
 }
 
 TEST_F(HostileServerTest, RedirectLoopStopsAtTheRedirectLimit) {
@@ -372,3 +354,4 @@ TEST_F(HostileServerTest, TitleOfAMillionEscapesIsDecoded) {
 }
 
 }  // namespace
+}  // namespace prixolo

@@ -1,9 +1,5 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,29 +8,25 @@
 #include <thread>
 #include <vector>
 
-#include "HttpClient.h"
-#include "LocalServer.h"
-#include "QtPrinters.h"
-#include "RawHttpServer.h"
+#include "lookup/HttpClient.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RawHttpServer.h"
+#include "tests/support/TestSockets.h"
 
+namespace prixolo {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::Property;
+using ::testing::StrEq;
+using ::testing::Throws;
+using ::testing::ThrowsMessage;
 
-// A port on 127.0.0.1 that nothing listens on: bound once to get a free number, then released.
-int UnusedPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (probe < 0) throw std::runtime_error("socket() failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                       ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(probe);
-    if (!bound) throw std::runtime_error("cannot find a free port");
-    return ntohs(address.sin_port);
-}
+QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 class RefusingSink : public ByteSink {
   public:
@@ -53,14 +45,16 @@ TEST(WireUrl, EncodesOnlyWhatCannotStandInARequestLine) {
         std::string wire;
     };
     const std::vector<Case> cases = {
-        {"query kept as composed", "http://h/p?a=1&b=%41&c=x/y", "http://h/p?a=1&b=%41&c=x/y"},
-        {"space", "http://h/a b", "http://h/a%20b"},
-        {"CR LF and tab", "http://h/a\r\nb\tc", "http://h/a%0D%0Ab%09c"},
+        {"query kept as composed", QStringLiteral("http://h/p?a=1&b=%41&c=x/y"),
+         "http://h/p?a=1&b=%41&c=x/y"},
+        {"space", QStringLiteral("http://h/a b"), "http://h/a%20b"},
+        {"CR LF and tab", QStringLiteral("http://h/a\r\nb\tc"), "http://h/a%0D%0Ab%09c"},
         {"DEL", QStringLiteral("http://h/a\u007Fb"), "http://h/a%7Fb"},
         {"non-ASCII as UTF-8 bytes", QStringLiteral("http://h/价?q=é"),
          "http://h/%E4%BB%B7?q=%C3%A9"},
-        {"fragment dropped", "http://h/p?q=1#frag ment", "http://h/p?q=1"},
-        {"other printable characters kept", "http://h/{x}|[y]~'\"\\^`", "http://h/{x}|[y]~'\"\\^`"},
+        {"fragment dropped", QStringLiteral("http://h/p?q=1#frag ment"), "http://h/p?q=1"},
+        {"other printable characters kept", QStringLiteral("http://h/{x}|[y]~'\"\\^`"),
+         "http://h/{x}|[y]~'\"\\^`"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,13 +127,10 @@ TEST(HttpClientStatus, OnlySuccessReachesTheSink) {
         MemorySink sink;
         const QString url = Q("http://" + server.Host() + "/page");
         if (c.raises) {
-            try {
-                client.Get(url, sink);
-                ADD_FAILURE() << "no HttpProtocolError";
-            } catch (const HttpProtocolError& error) {
-                EXPECT_EQ(std::string(error.what()), c.statusLine);
-                EXPECT_EQ(error.Code(), c.code);
-            }
+            EXPECT_THAT([&] { client.Get(url, sink); },
+                        Throws<HttpProtocolError>(
+                            AllOf(Property(&HttpProtocolError::what, StrEq(c.statusLine)),
+                                  Property(&HttpProtocolError::Code, c.code))));
             EXPECT_TRUE(sink.Bytes().isEmpty());
         } else {
             EXPECT_EQ(client.Get(url, sink), c.code);
@@ -179,8 +170,11 @@ TEST_F(RedirectChain, FollowsUpToFourteenAndStopsQuietlyAtTheFifteenth) {
         int hits;
     };
     const std::vector<Case> cases = {
-        {1, 200, "arrived", 2}, {3, 200, "arrived", 4}, {14, 200, "arrived", 15},
-        {15, 302, "", 15},      {20, 302, "", 15},
+        {1, 200, QByteArrayLiteral("arrived"), 2},
+        {3, 200, QByteArrayLiteral("arrived"), 4},
+        {14, 200, QByteArrayLiteral("arrived"), 15},
+        {15, 302, QByteArray(), 15},
+        {20, 302, QByteArray(), 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("hops " + std::to_string(c.hops));
@@ -271,18 +265,14 @@ TEST(HttpClientTimeouts, ReadTimeoutIsTheLongestSilence) {
     server.Start();
 
     HttpClient client;
-    client.ReadTimeout = 450;
+    client.ReadTimeout = std::chrono::milliseconds(450);
     MemorySink trickled;
     EXPECT_EQ(client.Get(Q(server.Url("/trickle")), trickled), 200);
     EXPECT_EQ(trickled.Bytes(), "xxxxxx");
 
     MemorySink silent;
-    try {
-        client.Get(Q(server.Url("/silent")), silent);
-        ADD_FAILURE() << "no time-out";
-    } catch (const HttpConnectionError& error) {
-        EXPECT_STREQ(error.what(), "Read timed out");
-    }
+    EXPECT_THAT([&] { client.Get(Q(server.Url("/silent")), silent); },
+                ThrowsMessage<HttpConnectionError>(StrEq("Read timed out")));
     EXPECT_TRUE(silent.Bytes().isEmpty());
 }
 
@@ -301,25 +291,17 @@ TEST(HttpClientTransport, FailuresBelowHttpRaiseConnectionErrors) {
         RawHttpServer server([&c](const std::string&) { return c.reply; });
         HttpClient client;
         MemorySink sink;
-        try {
-            client.Get(Q("http://" + server.Host() + "/"), sink);
-            ADD_FAILURE() << "no HttpConnectionError";
-        } catch (const HttpConnectionError& error) {
-            EXPECT_STRNE(error.what(), "");
-        }
+        EXPECT_THAT([&] { client.Get(Q("http://" + server.Host() + "/"), sink); },
+                    ThrowsMessage<HttpConnectionError>(Not(IsEmpty())));
     }
 }
 
 TEST(HttpClientTransport, RefusedConnectionNamesTheTarget) {
-    const std::string port = std::to_string(UnusedPort());
+    const std::string port = std::to_string(ClosedPort());
     HttpClient client;
     MemorySink sink;
-    try {
-        client.Get(Q("http://127.0.0.1:" + port + "/"), sink);
-        ADD_FAILURE() << "no HttpConnectionError";
-    } catch (const HttpConnectionError& error) {
-        EXPECT_NE(std::string(error.what()).find(port), std::string::npos) << error.what();
-    }
+    EXPECT_THAT([&] { client.Get(Q("http://127.0.0.1:" + port + "/"), sink); },
+                ThrowsMessage<HttpConnectionError>(HasSubstr(port)));
 }
 
 TEST(HttpClientTransport, SinkFailuresEndTheRequest) {
@@ -350,3 +332,4 @@ TEST(HttpClientTransport, BadUrlsRaiseConnectionErrors) {
 }
 
 }  // namespace
+}  // namespace prixolo

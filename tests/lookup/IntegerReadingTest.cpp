@@ -1,10 +1,12 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "IntegerReading.h"
-#include "QtPrinters.h"
+#include "lookup/IntegerReading.h"
+#include "tests/support/QtPrinters.h"
 
+namespace prixolo {
 namespace {
 
 struct AcceptedCase {
@@ -69,23 +71,18 @@ TEST(StrToInt, RefusesWithItsMessage) {
         QStringLiteral("６０"),  // full-width digits
     };
     for (const QString& text : refused) {
-        try {
-            const int value = StrToInt(text);
-            ADD_FAILURE() << "'" << text.toStdString() << "' read as " << value;
-        } catch (const ConvertError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
-        }
+        SCOPED_TRACE(text.toStdString());
+        const QString message = QStringLiteral("'%1' is not a valid integer value").arg(text);
+        EXPECT_THAT([&text] { StrToInt(text); },
+                    ::testing::ThrowsMessage<ConvertError>(message.toStdString()));
     }
     EXPECT_THROW(StrToInt(QStringLiteral("60") + QChar(u'\0')), ConvertError);
 }
 
 TEST(StrToInt, MessageCarriesTheTextAsUtf8) {
-    try {
-        StrToInt(QStringLiteral("价格"));
-        ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "'价格' is not a valid integer value");
-    }
+    EXPECT_THAT([] { StrToInt(QStringLiteral("价格")); },
+                ::testing::ThrowsMessage<std::runtime_error>(
+                    ::testing::StrEq("'价格' is not a valid integer value")));
 }
 
 TEST(PriceMomentText, CountsSecondsFrom1970WithoutZoneShift) {
@@ -103,3 +100,4 @@ TEST(PriceMomentText, CountsSecondsFrom1970WithoutZoneShift) {
 }
 
 }  // namespace
+}  // namespace prixolo

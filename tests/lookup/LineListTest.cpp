@@ -4,9 +4,10 @@
 
 #include <QStringList>
 
-#include "LineList.h"
-#include "QtPrinters.h"
+#include "lookup/LineList.h"
+#include "tests/support/QtPrinters.h"
 
+namespace prixolo {
 namespace {
 
 QStringList Lines(const LineList& list) {
@@ -113,3 +114,4 @@ TEST(LineList, SetCommaTextSplitsItems) {
 }
 
 }  // namespace
+}  // namespace prixolo

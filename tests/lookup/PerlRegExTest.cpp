@@ -5,9 +5,10 @@
 
 #include <QStringList>
 
-#include "PerlRegEx.h"
-#include "QtPrinters.h"
+#include "lookup/PerlRegEx.h"
+#include "tests/support/QtPrinters.h"
 
+namespace prixolo {
 namespace {
 
 // Group 1 of every match, in order, matching again from each match's end.
@@ -99,3 +100,4 @@ TEST(PerlRegEx, NewSubjectStartsOver) {
 }
 
 }  // namespace
+}  // namespace prixolo

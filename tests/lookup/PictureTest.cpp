@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,15 +10,16 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
-#include "PictureFixtures.h"
-#include "QtPrinters.h"
-#include "pictures/BmpPicture.h"
-#include "pictures/GifPicture.h"
-#include "pictures/JpegPicture.h"
-#include "pictures/PictureKinds.h"
-#include "pictures/PictureLimits.h"
-#include "pictures/PngPicture.h"
+#include "lookup/pictures/BmpPicture.h"
+#include "lookup/pictures/GifPicture.h"
+#include "lookup/pictures/JpegPicture.h"
+#include "lookup/pictures/PictureKinds.h"
+#include "lookup/pictures/PictureLimits.h"
+#include "lookup/pictures/PngPicture.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/QtPrinters.h"
 
+namespace prixolo {
 namespace {
 
 using MakePicture = std::function<std::unique_ptr<Picture>()>;
@@ -141,12 +143,8 @@ class OversizedPicture : public ::testing::TestWithParam<BadCase> {};
 TEST_P(OversizedPicture, IsRefusedOnItsHeader) {
     const BadCase& c = GetParam();
     const std::unique_ptr<Picture> picture = c.make();
-    try {
-        picture->LoadFromBytes(c.bytes());
-        ADD_FAILURE() << "loaded";
-    } catch (const PictureError& error) {
-        EXPECT_NE(std::string(error.what()).find("too large"), std::string::npos) << error.what();
-    }
+    EXPECT_THAT([&] { picture->LoadFromBytes(c.bytes()); },
+                ::testing::ThrowsMessage<PictureError>(::testing::HasSubstr("too large")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bombs, OversizedPicture,
@@ -244,14 +242,14 @@ TEST(PictureKinds, RecognisedByFirstTwoBytesInOrder) {
         const char* fileName;  // nullptr: no kind
     };
     const Case cases[] = {
-        {QByteArray("\xFF\xD8\xFF\xE0", 4), "FFD8", "pic.jpg"},
-        {QByteArray("\x89PNG", 4), "8950", "pic.PNG"},
-        {QByteArray("BM\x10\x00", 4), "424D", "pic.BMP"},
-        {QByteArray("GIF89a"), "4749", "pic.GIF"},
-        {QByteArray("RIFF....WEBPVP8 "), "5249", nullptr},
-        {QByteArray("<html>"), "3C68", nullptr},
-        {QByteArray("\xFF", 1), "FF", nullptr},
-        {QByteArray(), "", nullptr},
+        {QByteArray("\xFF\xD8\xFF\xE0", 4), QStringLiteral("FFD8"), "pic.jpg"},
+        {QByteArray("\x89PNG", 4), QStringLiteral("8950"), "pic.PNG"},
+        {QByteArray("BM\x10\x00", 4), QStringLiteral("424D"), "pic.BMP"},
+        {QByteArray("GIF89a"), QStringLiteral("4749"), "pic.GIF"},
+        {QByteArray("RIFF....WEBPVP8 "), QStringLiteral("5249"), nullptr},
+        {QByteArray("<html>"), QStringLiteral("3C68"), nullptr},
+        {QByteArray("\xFF", 1), QStringLiteral("FF"), nullptr},
+        {QByteArray(), QString(), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signature.toStdString());
@@ -269,3 +267,4 @@ TEST(PictureKinds, RecognisedByFirstTwoBytesInOrder) {
 }
 
 }  // namespace
+}  // namespace prixolo

@@ -8,14 +8,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "FakeDisplay.h"
-#include "FileSink.h"
-#include "LocalServer.h"
-#include "MoKuaiPas.h"
-#include "PictureFixtures.h"
-#include "PriceLookup.h"
-#include "QtPrinters.h"
+#include "lookup/FileSink.h"
+#include "lookup/MoKuaiPas.h"
+#include "lookup/PriceLookup.h"
+#include "tests/support/FakeDisplay.h"
+#include "tests/support/HostSettingsBuilder.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestSockets.h"
 
+namespace prixolo {
 namespace {
 
 const char* const kLookupUserAgent =
@@ -66,13 +69,15 @@ class ShowProductPictureTest : public ::testing::Test {
     }
 
     QString Url(const std::string& path) const { return QString::fromStdString(server_.Url(path)); }
-    QString File(const char* name) const { return QDir(dir_.path()).filePath(QString(name)); }
+    QString File(const char* name) const {
+        return QDir(dir_.path()).filePath(QString::fromLatin1(name));
+    }
 
     LocalServer server_;
     QTemporaryDir dir_;
     MainWindowState state_;
     FakeDisplay display_;
-    PriceLookup lookup_{state_, display_, CompiledHostSettings(), dir_.path()};
+    PriceLookup lookup_{state_, display_, HostSettingsBuilder().Build(), dir_.path()};
 
     std::mutex mutex_;
     QByteArray body_;
@@ -104,7 +109,9 @@ TEST_P(ShowsPicture, SavedUnderItsTypesNameAndShown) {
     EXPECT_EQ(ReadAll(File("pic.x")), picture) << "pic.x holds the body as received";
     const QByteArray saved = ReadAll(File(c.fileName));
     EXPECT_FALSE(saved.isEmpty());
-    if (c.copied) EXPECT_EQ(saved, picture);
+    if (c.copied) {
+        EXPECT_EQ(saved, picture);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachType, ShowsPicture,
@@ -157,10 +164,8 @@ TEST_F(ShowProductPictureTest, UnrecognisedOrUnreadableBodyLeavesTheBoxAlone) {
 }
 
 TEST_F(ShowProductPictureTest, FailedDownloadEmptiesPicXAndLeavesTheBoxAlone) {
-    LocalServer closed;
-    closed.Start();
-    const QString unreachable = QString::fromStdString(closed.Url("/picture"));
-    closed.Stop();
+    const QString unreachable =
+        QString::fromStdString("http://" + LoopbackHost(ClosedPort()) + "/picture");
 
     struct Case {
         const char* name;
@@ -195,7 +200,7 @@ TEST_F(ShowProductPictureTest, LaterFailureKeepsTheEarlierPicture) {
 }
 
 TEST_F(ShowProductPictureTest, UnwritableDirectoryIsDroppedSilently) {
-    PriceLookup lookup(state_, display_, CompiledHostSettings(), File("missing"));
+    PriceLookup lookup(state_, display_, HostSettingsBuilder().Build(), File("missing"));
     Serve(SampleJpeg());
     lookup.ShowProductPicture(Url("/picture"));
     EXPECT_EQ(display_.loadedPictures, QStringList());
@@ -233,3 +238,4 @@ TEST(FileSink, ReportsFailures) {
 }
 
 }  // namespace
+}  // namespace prixolo

@@ -1,18 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "LocalServer.h"
-#include "SponsorSwitch.h"
+#include "lookup/SponsorSwitch.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/SponsorSite.h"
+#include "tests/support/TestSockets.h"
 
+namespace prixolo {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -21,35 +22,16 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 // then never answered.
 class SilentListener {
   public:
-    SilentListener() {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (socket_ < 0) throw std::runtime_error("cannot open a socket");
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(socket_, 4) != 0 ||
-            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ::close(socket_);
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentListener() { Close(); }
+    SilentListener() : socket_(ListenOnLoopback(port_)) {}
+    ~SilentListener() { ::close(socket_); }
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
 
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-    // After this, connections to the port are refused.
-    void Close() {
-        if (socket_ >= 0) ::close(socket_);
-        socket_ = -1;
-    }
+    std::string Host() const { return LoopbackHost(port_); }
 
   private:
-    int socket_ = -1;
     int port_ = 0;
+    int socket_;
 };
 
 TEST(SponsorSwitch, ValueBetweenQZAndHashMustBeExactlyTrue) {
@@ -74,17 +56,9 @@ TEST(SponsorSwitch, ValueBetweenQZAndHashMustBeExactlyTrue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LocalServer server;
-        std::atomic<int> requests{0};
-        server.Server().Get("/softver.txt",
-                            [&c, &requests](const httplib::Request&, httplib::Response& response) {
-                                ++requests;
-                                response.status = c.status;
-                                response.set_content(c.body, "text/plain");
-                            });
-        server.Start();
-        EXPECT_EQ(ReadSponsorSwitch(Q(server.Host())), c.on);
-        EXPECT_EQ(requests, 1);
+        SponsorSite site(c.body, c.status);
+        EXPECT_EQ(ReadSponsorSwitch(site.Host()), c.on);
+        EXPECT_EQ(site.SwitchReads(), 1);
     }
 }
 
@@ -105,24 +79,22 @@ TEST(SponsorSwitch, RedirectIsNotFollowed) {
 }
 
 TEST(SponsorSwitch, UnreachableSiteTurnsTheGateOff) {
+    constexpr std::chrono::milliseconds kShortWait{300};
+    SilentListener silent;
     struct Case {
         const char* name;
-        std::function<std::string(SilentListener&)> host;
+        std::string host;
     };
     const std::vector<Case> cases = {
-        {"connection refused",
-         [](SilentListener& listener) {
-             listener.Close();
-             return listener.Host();
-         }},
-        {"accepted but never answered", [](SilentListener& listener) { return listener.Host(); }},
-        {"no host at all", [](SilentListener&) { return std::string(); }},
+        {"connection refused", LoopbackHost(ClosedPort())},
+        {"accepted but never answered", silent.Host()},
+        {"no host at all", std::string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SilentListener listener;
-        EXPECT_FALSE(ReadSponsorSwitch(Q(c.host(listener)), 300, 300));
+        EXPECT_FALSE(ReadSponsorSwitch(Q(c.host), kShortWait, kShortWait));
     }
 }
 
 }  // namespace
+}  // namespace prixolo

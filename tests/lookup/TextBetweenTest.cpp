@@ -2,10 +2,13 @@
 
 #include <vector>
 
-#include "MoKuaiPas.h"
-#include "QtPrinters.h"
+#include "lookup/MoKuaiPas.h"
+#include "tests/support/QtPrinters.h"
 
+namespace prixolo {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 struct SliceCase {
     const char* name;
@@ -16,24 +19,28 @@ struct SliceCase {
 };
 
 TEST(TextBetween, CutsBetweenMarkersByPosition) {
-    const QString longTail(1200, QLatin1Char('x'));
+    const QString longTail(1200, u'x');
     const std::vector<SliceCase> cases = {
-        {"text between the markers", "xxSTARTabcEND", "START", "END", "abc"},
-        {"end marker before the start marker is skipped", "ENDxSTARTabcEND", "START", "END", "abc"},
-        {"only the first start marker counts", "STARTaENDSTARTbEND", "START", "END", "a"},
-        {"search is case-sensitive", "xxstartabcEND", "START", "END", "artabc"},
-        {"empty content runs on to a later end marker", "aSTARTENDxEND", "START", "END", "ENDx"},
-        {"empty content without a later end marker", "STARTEND", "START", "END", "END"},
-        {"missing start marker starts at its length", "http://host/abc&z", "id=", "&",
-         "tp://host/abc"},
-        {"missing end marker takes 999 code units", "START" + longTail, "START", "END",
+        {"text between the markers", u"xxSTARTabcEND"_s, u"START"_s, u"END"_s, u"abc"_s},
+        {"end marker before the start marker is skipped", u"ENDxSTARTabcEND"_s, u"START"_s,
+         u"END"_s, u"abc"_s},
+        {"only the first start marker counts", u"STARTaENDSTARTbEND"_s, u"START"_s, u"END"_s,
+         u"a"_s},
+        {"search is case-sensitive", u"xxstartabcEND"_s, u"START"_s, u"END"_s, u"artabc"_s},
+        {"empty content runs on to a later end marker", u"aSTARTENDxEND"_s, u"START"_s, u"END"_s,
+         u"ENDx"_s},
+        {"empty content without a later end marker", u"STARTEND"_s, u"START"_s, u"END"_s, u"END"_s},
+        {"missing start marker starts at its length", u"http://host/abc&z"_s, u"id="_s, u"&"_s,
+         u"tp://host/abc"_s},
+        {"missing end marker takes 999 code units", u"START"_s + longTail, u"START"_s, u"END"_s,
          longTail.left(999)},
-        {"missing end marker stops where the source ends", "STARTabc", "START", "END", "abc"},
-        {"start marker at the very end", "abcSTART", "START", "END", ""},
-        {"missing start marker longer than the source", "ab", "START", "END", ""},
-        {"missing start marker, content is the last units", "abcde", "id=", "&", "cde"},
-        {"empty source", "", "START", "END", ""},
-        {"lengths count UTF-16 code units", QStringLiteral("id=\U0001F600x&rest"), "id=", "&",
+        {"missing end marker stops where the source ends", u"STARTabc"_s, u"START"_s, u"END"_s,
+         u"abc"_s},
+        {"start marker at the very end", u"abcSTART"_s, u"START"_s, u"END"_s, QString()},
+        {"missing start marker longer than the source", u"ab"_s, u"START"_s, u"END"_s, QString()},
+        {"missing start marker, content is the last units", u"abcde"_s, u"id="_s, u"&"_s, u"cde"_s},
+        {"empty source", QString(), u"START"_s, u"END"_s, QString()},
+        {"lengths count UTF-16 code units", QStringLiteral("id=\U0001F600x&rest"), u"id="_s, u"&"_s,
          QStringLiteral("\U0001F600x")},
         {"Chinese markers and content", QStringLiteral("标题:价格历史。"), QStringLiteral("标题:"),
          QStringLiteral("。"), QStringLiteral("价格历史")},
@@ -45,3 +52,4 @@ TEST(TextBetween, CutsBetweenMarkersByPosition) {
 }
 
 }  // namespace
+}  // namespace prixolo

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
 
-#include "Display.h"
+#include "lookup/Display.h"
+
+namespace prixolo {
 
 // A display that records what the lookup did to it.
 class FakeDisplay : public Display {
   public:
     QString link;
-    int checkedIndicator = 0;  // 0: none
+    std::optional<ShopIndicator> checkedIndicator;  // empty: none
     QString title;
     QString priceCaption;
     QStringList priceLines;
@@ -18,9 +22,11 @@ class FakeDisplay : public Display {
 
     QString LinkText() const override { return link; }
     void SetLinkText(const QString& text) override { link = text; }
-    void CheckIndicator(int number) override { checkedIndicator = number; }
-    bool IsIndicatorChecked(int number) const override { return checkedIndicator == number; }
-    void UncheckAllIndicators() override { checkedIndicator = 0; }
+    void CheckIndicator(ShopIndicator indicator) override { checkedIndicator = indicator; }
+    bool IsIndicatorChecked(ShopIndicator indicator) const override {
+        return checkedIndicator == indicator;
+    }
+    void UncheckAllIndicators() override { checkedIndicator.reset(); }
     void SetTitle(const QString& text) override { title = text; }
     void SetPriceCaption(const QString& text) override { priceCaption = text; }
     void ClearPriceList() override { priceLines.clear(); }
@@ -28,3 +34,5 @@ class FakeDisplay : public Display {
     void LoadPicture(const QString& path) override { loadedPictures.append(path); }
     void ShowMessage(const QString& text) override { messages.append(text); }
 };
+
+}  // namespace prixolo

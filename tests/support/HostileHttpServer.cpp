@@ -1,6 +1,4 @@
-#include "HostileHttpServer.h"
-
-#include "TestSockets.h"
+#include "tests/support/HostileHttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+namespace prixolo {
 namespace {
 
 constexpr int kPollMs = 20;
@@ -94,3 +93,5 @@ void HostileHttpServer::Handle(int socket) {
     Connection connection(socket, ReadRequestHead(socket, stopping_), stopping_);
     handler_(connection);
 }
+
+}  // namespace prixolo

@@ -8,6 +8,10 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/TestSockets.h"
+
+namespace prixolo {
+
 // A server on 127.0.0.1 that hands each connection, once its request head has arrived, to a
 // handler that may misbehave at will: answer half, stall, reset, send forever. Every connection
 // gets its own thread, so a stalled one does not hold up the next request.
@@ -50,7 +54,7 @@ class HostileHttpServer {
     HostileHttpServer& operator=(const HostileHttpServer&) = delete;
 
     int Port() const { return port_; }
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string Host() const { return LoopbackHost(port_); }
     std::string Url(const std::string& path) const { return "http://" + Host() + path; }
     // Connections accepted so far.
     int Accepted() const { return accepted_; }
@@ -68,3 +72,5 @@ class HostileHttpServer {
     std::list<std::thread> workers_;
     std::thread acceptor_;
 };
+
+}  // namespace prixolo

@@ -1,7 +1,9 @@
-#include "LocalServer.h"
+#include "tests/support/LocalServer.h"
 
 #include <chrono>
 #include <stdexcept>
+
+namespace prixolo {
 
 LocalServer::LocalServer() = default;
 
@@ -20,3 +22,5 @@ void LocalServer::Stop() {
         thread_.join();
     }
 }
+
+}  // namespace prixolo

@@ -5,6 +5,10 @@
 
 #include <httplib.h>
 
+#include "tests/support/TestSockets.h"
+
+namespace prixolo {
+
 // An HTTP server on 127.0.0.1 at a free port, running on its own thread for the test's lifetime.
 // Register handlers on Server() before calling Start().
 class LocalServer {
@@ -20,7 +24,7 @@ class LocalServer {
 
     int Port() const { return port_; }
     // "127.0.0.1:PORT", usable as a host setting.
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string Host() const { return LoopbackHost(port_); }
     std::string Url(const std::string& path) const { return "http://" + Host() + path; }
 
   private:
@@ -28,3 +32,5 @@ class LocalServer {
     std::thread thread_;
     int port_ = 0;
 };
+
+}  // namespace prixolo

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-// Readable QString values in GoogleTest failure messages.
+#include "lookup/ShopIndicator.h"
+
+// Readable values in GoogleTest failure messages.
+
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
@@ -18,3 +21,11 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
     for (const QString& item : list) *os << '"' << item.toStdString() << "\" ";
     *os << ']';
 }
+
+namespace prixolo {
+
+inline void PrintTo(ShopIndicator indicator, std::ostream* os) {
+    *os << "shop indicator " << static_cast<int>(indicator);
+}
+
+}  // namespace prixolo

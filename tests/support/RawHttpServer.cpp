@@ -1,6 +1,4 @@
-#include "RawHttpServer.h"
-
-#include "TestSockets.h"
+#include "tests/support/RawHttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +10,7 @@
 #include <cctype>
 #include <stdexcept>
 
+namespace prixolo {
 namespace {
 
 constexpr int kPollMs = 50;
@@ -86,3 +85,5 @@ std::string RawHttpServer::Header(const std::string& head, const std::string& na
     while (start < head.size() && head[start] == ' ') ++start;
     return head.substr(start, head.find("\r\n", start) - start);
 }
+
+}  // namespace prixolo

@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestSockets.h"
+
+namespace prixolo {
+
 // A minimal HTTP server on 127.0.0.1 that records every request head exactly as it arrived on the
 // wire and answers with whatever bytes the responder returns (one request per connection).
 // Unlike a full server library it never decodes or normalises the request line.
@@ -20,7 +24,7 @@ class RawHttpServer {
     RawHttpServer& operator=(const RawHttpServer&) = delete;
 
     int Port() const { return port_; }
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string Host() const { return LoopbackHost(port_); }
     std::vector<std::string> Heads() const;
 
     // A complete response with a Content-Length and "Connection: close".
@@ -43,3 +47,5 @@ class RawHttpServer {
     std::vector<std::string> heads_;
     std::thread thread_;
 };
+
+}  // namespace prixolo

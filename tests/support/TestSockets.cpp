@@ -1,4 +1,4 @@
-#include "TestSockets.h"
+#include "tests/support/TestSockets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <stdexcept>
+
+namespace prixolo {
 
 int ListenOnLoopback(int& port) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -27,6 +29,14 @@ int ListenOnLoopback(int& port) {
     port = ntohs(address.sin_port);
     return listener;
 }
+
+int ClosedPort() {
+    int port = 0;
+    ::close(ListenOnLoopback(port));
+    return port;
+}
+
+std::string LoopbackHost(int port) { return "127.0.0.1:" + std::to_string(port); }
 
 std::string ReadRequestHead(int socket, const std::atomic<bool>& stopping) {
     constexpr int kPollMs = 20;
@@ -48,3 +58,5 @@ std::string ReadRequestHead(int socket, const std::atomic<bool>& stopping) {
     }
     return head;
 }
+
+}  // namespace prixolo

@@ -15,11 +15,12 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "ModalWatcher.h"
-#include "PrixoloApplication.h"
-#include "QtPrinters.h"
-#include "Unit1.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/windows/ModalWatcher.h"
+#include "windows/PrixoloApplication.h"
+#include "windows/Unit1.h"
 
+namespace prixolo {
 namespace {
 
 class DisplayTest : public ::testing::Test {
@@ -49,19 +50,19 @@ TEST_F(DisplayTest, LinkBoxHoldsLongLinks) {
 }
 
 TEST_F(DisplayTest, CheckingAnIndicatorUnchecksTheOthers) {
-    form_.CheckIndicator(1);
-    form_.CheckIndicator(4);
+    form_.CheckIndicator(ShopIndicator::TaobaoTmall);
+    form_.CheckIndicator(ShopIndicator::AmazonCn);
     EXPECT_EQ(CheckedIndicators(), QStringList{QStringLiteral("RadioButton4")});
-    for (int number = 1; number <= 5; ++number)
-        EXPECT_EQ(form_.IsIndicatorChecked(number), number == 4);
+    for (const ShopIndicator indicator : kShopIndicators)
+        EXPECT_EQ(form_.IsIndicatorChecked(indicator), indicator == ShopIndicator::AmazonCn);
 
     form_.UncheckAllIndicators();
     EXPECT_TRUE(CheckedIndicators().isEmpty());
     // The group is exclusive again afterwards.
-    form_.CheckIndicator(2);
-    form_.CheckIndicator(5);
+    form_.CheckIndicator(ShopIndicator::Jd);
+    form_.CheckIndicator(ShopIndicator::Suning);
     EXPECT_EQ(CheckedIndicators(), QStringList{QStringLiteral("RadioButton5")});
-    EXPECT_THROW(form_.CheckIndicator(6), std::out_of_range);
+    EXPECT_THROW(form_.CheckIndicator(static_cast<ShopIndicator>(6)), std::out_of_range);
 }
 
 TEST_F(DisplayTest, TitleAndCaptionAreShownAsPlainText) {
@@ -182,7 +183,8 @@ TEST_F(PictureTest, LoadsByExtensionAndKeepsThePictureOnFailure) {
             EXPECT_THROW(form_.LoadPicture(path), std::runtime_error);
         EXPECT_EQ(image->pixmap().size(), c.shown);
     }
-    EXPECT_THROW(form_.LoadPicture(QDir(dir_.path()).filePath("missing.png")), std::runtime_error);
+    EXPECT_THROW(form_.LoadPicture(QDir(dir_.path()).filePath(QStringLiteral("missing.png"))),
+                 std::runtime_error);
     EXPECT_EQ(image->pixmap().size(), QSize(6, 5));
 }
 
@@ -202,3 +204,4 @@ TEST_F(DisplayTest, MessageBoxHasOneOkButtonThatEnterAndEscPress) {
 }
 
 }  // namespace
+}  // namespace prixolo

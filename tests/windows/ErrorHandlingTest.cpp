@@ -8,11 +8,12 @@
 #include <QTest>
 #include <QWidget>
 
-#include "ErrorHandling.h"
-#include "ModalWatcher.h"
-#include "PrixoloApplication.h"
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/windows/ModalWatcher.h"
+#include "windows/ErrorHandling.h"
+#include "windows/PrixoloApplication.h"
 
+namespace prixolo {
 namespace {
 
 struct MessageCase {
@@ -111,3 +112,4 @@ TEST(DefaultErrorHandling, ExceptionOfAnyTypeIsShown) {
 }
 
 }  // namespace
+}  // namespace prixolo

@@ -14,11 +14,14 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "QtPrinters.h"
-#include "StyleLoader.h"
-#include "Unit1.h"
+#include "tests/support/QtPrinters.h"
+#include "windows/StyleLoader.h"
+#include "windows/Unit1.h"
 
+namespace prixolo {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 struct ControlRow {
     const char* name;
@@ -40,21 +43,21 @@ QString TextOf(const QWidget& control) {
 
 TEST(MainWindowLayout, EveryControlHasItsPlaceTextAndState) {
     const std::vector<ControlRow> rows = {
-        {"LabeledEdit1Label", "QLabel", "Form1", {9, 12, 52, 13}, "商品地址:", true},
-        {"LabeledEdit1", "QLineEdit", "Form1", {64, 8, 573, 21}, "", true},
-        {"StatusBar1", "QStatusBar", "Form1", {0, 291, 653, 19}, "", true},
-        {"StatusBar1Panel0", "QLabel", "StatusBar1", {0, 0, 60, 19}, "商品名称:", true},
-        {"StatusBar1Panel1", "QLabel", "StatusBar1", {60, 0, 593, 19}, "", true},
-        {"GroupBox1", "QGroupBox", "Form1", {8, 35, 249, 250}, "商品图片", true},
-        {"Image1", "QLabel", "GroupBox1", {4, 18, 242, 227}, "", true},
-        {"GroupBox2", "QGroupBox", "Form1", {263, 35, 374, 250}, "价格趋势[当前价格:0元]", true},
-        {"Memo1", "QPlainTextEdit", "GroupBox2", {3, 18, 262, 227}, "", true},
-        {"RadioButton1", "QRadioButton", "Form1", {546, 55, 66, 17}, "淘宝天猫", false},
-        {"RadioButton2", "QRadioButton", "Form1", {546, 76, 66, 17}, "京东商城", false},
-        {"RadioButton3", "QRadioButton", "Form1", {546, 97, 55, 17}, "当当网", false},
-        {"RadioButton4", "QRadioButton", "Form1", {546, 118, 57, 17}, "亚马逊", false},
-        {"RadioButton5", "QRadioButton", "Form1", {546, 139, 78, 17}, "苏宁易购", false},
-        {"Button1", "QPushButton", "Form1", {546, 244, 75, 25}, "查询趋势", true},
+        {"LabeledEdit1Label", "QLabel", "Form1", {9, 12, 52, 13}, u"商品地址:"_s, true},
+        {"LabeledEdit1", "QLineEdit", "Form1", {64, 8, 573, 21}, QString(), true},
+        {"StatusBar1", "QStatusBar", "Form1", {0, 291, 653, 19}, QString(), true},
+        {"StatusBar1Panel0", "QLabel", "StatusBar1", {0, 0, 60, 19}, u"商品名称:"_s, true},
+        {"StatusBar1Panel1", "QLabel", "StatusBar1", {60, 0, 593, 19}, QString(), true},
+        {"GroupBox1", "QGroupBox", "Form1", {8, 35, 249, 250}, u"商品图片"_s, true},
+        {"Image1", "QLabel", "GroupBox1", {4, 18, 242, 227}, QString(), true},
+        {"GroupBox2", "QGroupBox", "Form1", {263, 35, 374, 250}, u"价格趋势[当前价格:0元]"_s, true},
+        {"Memo1", "QPlainTextEdit", "GroupBox2", {3, 18, 262, 227}, QString(), true},
+        {"RadioButton1", "QRadioButton", "Form1", {546, 55, 66, 17}, u"淘宝天猫"_s, false},
+        {"RadioButton2", "QRadioButton", "Form1", {546, 76, 66, 17}, u"京东商城"_s, false},
+        {"RadioButton3", "QRadioButton", "Form1", {546, 97, 55, 17}, u"当当网"_s, false},
+        {"RadioButton4", "QRadioButton", "Form1", {546, 118, 57, 17}, u"亚马逊"_s, false},
+        {"RadioButton5", "QRadioButton", "Form1", {546, 139, 78, 17}, u"苏宁易购"_s, false},
+        {"Button1", "QPushButton", "Form1", {546, 244, 75, 25}, u"查询趋势"_s, true},
     };
     TForm1 form;
     ASSERT_EQ(form.objectName(), QStringLiteral("Form1"));
@@ -89,7 +92,9 @@ TEST(MainWindowLayout, WindowIsFixedAndTitled) {
 TEST(MainWindowLayout, WindowFontReachesEveryControl) {
     for (const bool glossy : {false, true}) {
         SCOPED_TRACE(glossy ? "glossy" : "plain");
-        if (glossy) ASSERT_TRUE(TrySetStyle(*qApp, QStringLiteral("Glossy")));
+        if (glossy) {
+            ASSERT_TRUE(TrySetStyle(*qApp, QStringLiteral("Glossy")));
+        }
         TForm1 form;
         form.show();
         const QString statusFamily = QApplication::font("QStatusBar").family();
@@ -176,3 +181,4 @@ TEST(MainWindowLayout, TabSkipsTheDisabledIndicators) {
 }
 
 }  // namespace
+}  // namespace prixolo

@@ -1,9 +1,11 @@
-#include "ModalWatcher.h"
+#include "tests/windows/ModalWatcher.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
+
+namespace prixolo {
 
 ModalWatcher::ModalWatcher(Qt::Key closeKey) : closeKey_(closeKey) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
@@ -45,3 +47,5 @@ void ModalWatcher::Poll() {
     pressed_ = modal;
     QTest::keyClick(modal, closeKey_);
 }
+
+}  // namespace prixolo

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTimer>
 
+namespace prixolo {
+
 // What a modal box showed.
 struct SeenBox {
     QString title;
@@ -38,3 +40,5 @@ class ModalWatcher {
     QPointer<QWidget> pressed_;  // the box last sent the key, until it is gone
     std::vector<SeenBox> boxes_;
 };
+
+}  // namespace prixolo

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -10,12 +11,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "LocalServer.h"
-#include "ModalWatcher.h"
-#include "PrixoloApplication.h"
-#include "QtPrinters.h"
-#include "Unit1.h"
+#include "tests/support/HostSettingsBuilder.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/windows/ModalWatcher.h"
+#include "windows/PrixoloApplication.h"
+#include "windows/Unit1.h"
 
+namespace prixolo {
 namespace {
 
 // A main window whose price service is a local server that counts the queries and answers each
@@ -30,9 +33,8 @@ class QueryButtonTest : public ::testing::Test {
                              });
         server_.Start();
         ASSERT_TRUE(pictures_.isValid());
-        HostSettings hosts = CompiledHostSettings();
-        hosts.PriceServiceHost = QString::fromStdString(server_.Host());
-        form_ = std::make_unique<TForm1>(hosts, pictures_.path());
+        form_ = std::make_unique<TForm1>(HostSettingsBuilder().PriceService(server_.Host()).Build(),
+                                         pictures_.path());
         form_->show();
         QApplication::setActiveWindow(form_.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
@@ -42,14 +44,16 @@ class QueryButtonTest : public ::testing::Test {
         ASSERT_NE(button_, nullptr);
     }
 
-    QRadioButton* Indicator(int number) const {
-        return form_->findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(number));
+    // The indicator's control, looked up by the name the layout gives it.
+    QRadioButton* Indicator(ShopIndicator indicator) const {
+        return form_->findChild<QRadioButton*>(
+            QStringLiteral("RadioButton%1").arg(static_cast<int>(indicator)));
     }
 
-    int CheckedIndicator() const {
-        for (int number = 1; number <= 5; ++number)
-            if (Indicator(number)->isChecked()) return number;
-        return 0;
+    std::optional<ShopIndicator> CheckedIndicator() const {
+        for (const ShopIndicator indicator : kShopIndicators)
+            if (Indicator(indicator)->isChecked()) return indicator;
+        return std::nullopt;
     }
 
     LocalServer server_;
@@ -73,7 +77,7 @@ TEST_F(QueryButtonTest, ClickWithoutUsableLinkClearsTheIndicatorAndSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link.toStdString());
-        form_->CheckIndicator(3);
+        form_->CheckIndicator(ShopIndicator::Dangdang);
         link_->setText(c.link);
         ModalWatcher watcher;
         QTest::mouseClick(button_, Qt::LeftButton);
@@ -83,7 +87,7 @@ TEST_F(QueryButtonTest, ClickWithoutUsableLinkClearsTheIndicatorAndSaysWhy) {
         EXPECT_EQ(box.title, PrixoloApplication::Title());
         EXPECT_EQ(box.icon, QMessageBox::NoIcon);
         EXPECT_EQ(box.buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
-        EXPECT_EQ(CheckedIndicator(), 0);
+        EXPECT_EQ(CheckedIndicator(), std::nullopt);
     }
     EXPECT_EQ(queries_, 0);
 }
@@ -94,7 +98,7 @@ TEST_F(QueryButtonTest, ShopLinkIsLowerCasedAndItsShopIndicated) {
     QTest::mouseClick(button_, Qt::LeftButton);
     EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(u'|').toStdString();
     EXPECT_EQ(link_->text(), QStringLiteral("http://item.jd.com/1234567.html"));
-    EXPECT_EQ(CheckedIndicator(), 2);
+    EXPECT_EQ(CheckedIndicator(), ShopIndicator::Jd);
     EXPECT_EQ(queries_, 1);
 }
 
@@ -106,14 +110,14 @@ TEST_F(QueryButtonTest, EnterInTheLinkBoxStartsNoLookup) {
     QTest::keyClick(link_, Qt::Key_Enter);
     QApplication::processEvents();
     EXPECT_EQ(queries_, 0);
-    EXPECT_EQ(CheckedIndicator(), 0);
+    EXPECT_EQ(CheckedIndicator(), std::nullopt);
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
 TEST_F(QueryButtonTest, IndicatorsRefuseMouseAndKeyboard) {
-    for (int number = 1; number <= 5; ++number) {
-        SCOPED_TRACE(number);
-        QRadioButton* indicator = Indicator(number);
+    for (const ShopIndicator shop : kShopIndicators) {
+        SCOPED_TRACE(static_cast<int>(shop));
+        QRadioButton* indicator = Indicator(shop);
         QTest::mouseClick(indicator, Qt::LeftButton);
         indicator->setFocus();
         QTest::keyClick(indicator, Qt::Key_Space);
@@ -139,7 +143,7 @@ TEST_F(QueryButtonTest, ErrorInTheLookupIsShownAndTheProgramGoesOn) {
         EXPECT_EQ(box.title, PrixoloApplication::Title());
         EXPECT_EQ(box.buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
     }
-    EXPECT_EQ(CheckedIndicator(), 2);
+    EXPECT_EQ(CheckedIndicator(), ShopIndicator::Jd);
     EXPECT_FALSE(form_->State().Http);
 
     body_ = "{}";
@@ -150,3 +154,4 @@ TEST_F(QueryButtonTest, ErrorInTheLookupIsShownAndTheProgramGoesOn) {
 }
 
 }  // namespace
+}  // namespace prixolo

@@ -14,11 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "LocalServer.h"
-#include "ModalWatcher.h"
-#include "QtPrinters.h"
-#include "Unit1.h"
+#include "tests/support/HostSettingsBuilder.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/windows/ModalWatcher.h"
+#include "windows/Unit1.h"
 
+namespace prixolo {
 namespace {
 
 QByteArray PngOf(const QColor& colour) {
@@ -52,9 +54,8 @@ class RecordDisplayTest : public ::testing::Test {
     }
 
     void Lookup(const QString& link) {
-        HostSettings hosts = CompiledHostSettings();
-        hosts.PriceServiceHost = QString::fromStdString(server_.Host());
-        form_ = std::make_unique<TForm1>(hosts, pictures_.path());
+        form_ = std::make_unique<TForm1>(HostSettingsBuilder().PriceService(server_.Host()).Build(),
+                                         pictures_.path());
         form_->show();
         form_->findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))->setText(link);
         QTest::mouseClick(form_->findChild<QPushButton*>(QStringLiteral("Button1")),
@@ -110,3 +111,4 @@ TEST_F(RecordDisplayTest, DeadServiceShowsTheFailureAndKeepsTheRest) {
 }
 
 }  // namespace
+}  // namespace prixolo

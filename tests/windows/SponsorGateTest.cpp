@@ -20,12 +20,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "LocalServer.h"
-#include "QtPrinters.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "tests/support/HostSettingsBuilder.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SponsorSite.h"
+#include "windows/Unit1.h"
+#include "windows/Unit2.h"
 
+namespace prixolo {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 constexpr int kWaitMs = 30000;
 
@@ -37,43 +41,12 @@ const std::string kSponsorPage = R"(<!DOCTYPE html>
 <div style="height: 800px"></div>
 </body></html>)";
 
-// The sponsor site: the switch file and the sponsor page.
-class SponsorSite {
-  public:
-    explicit SponsorSite(std::string switchText, int switchStatus = 200)
-        : switchText_(std::move(switchText)), switchStatus_(switchStatus) {
-        // One request per connection, so that stopping the server waits for no idle connection.
-        server_.Server().set_keep_alive_max_count(1);
-        server_.Server().Get("/softver.txt",
-                             [this](const httplib::Request&, httplib::Response& response) {
-                                 response.status = switchStatus_;
-                                 response.set_content(switchText_, "text/plain");
-                             });
-        server_.Server().Get("/", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(kSponsorPage, "text/html");
-        });
-        server_.Server().Get("/ad", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("advert", "text/plain");
-        });
-        server_.Start();
-    }
-
-    LocalServer& Server() { return server_; }
-    QString Host() const { return QString::fromStdString(server_.Host()); }
-
-  private:
-    std::string switchText_;
-    int switchStatus_;
-    LocalServer server_;
-};
-
 // The two windows as start-up makes them, for one sponsor host.
 class Windows {
   public:
     explicit Windows(const QString& sponsorHost) {
-        HostSettings hosts;
-        hosts.SponsorHost = sponsorHost;
-        form1_ = std::make_unique<TForm1>(hosts, pictures_.path());
+        form1_ = std::make_unique<TForm1>(HostSettingsBuilder().Sponsor(sponsorHost).Build(),
+                                          pictures_.path());
         form2_ = std::make_unique<TForm2>(sponsorHost);
         form2_->OpenInUserBrowser = [this](const QUrl& url) { opened.push_back(url); };
         Form1 = form1_.get();
@@ -95,7 +68,7 @@ class Windows {
 };
 
 TEST(SponsorGate, SwitchOnHoldsTheMainWindowBackUntilASponsorLinkOpensANewWindow) {
-    SponsorSite site("QZTrue#");
+    SponsorSite site("QZTrue#", 200, kSponsorPage);
     Windows windows(site.Host());
 
     // Drives the modal sponsor window: once its page has loaded, notes what is on screen and
@@ -134,7 +107,7 @@ TEST(SponsorGate, SwitchOnHoldsTheMainWindowBackUntilASponsorLinkOpensANewWindow
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_TRUE(Form1->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&windows] { return !windows.opened.empty(); }, kWaitMs));
-    EXPECT_EQ(windows.opened, std::vector<QUrl>{QUrl(site.Host().prepend("http://") + "/ad")});
+    EXPECT_EQ(windows.opened, std::vector<QUrl>{QUrl(QString::fromStdString(site.Url("/ad")))});
 }
 
 TEST(SponsorGate, SwitchOffOrUnreadableShowsTheMainWindowWithoutABrowser) {
@@ -151,8 +124,8 @@ TEST(SponsorGate, SwitchOffOrUnreadableShowsTheMainWindowWithoutABrowser) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SponsorSite site(c.switchText, c.status);
-        if (c.stopped) site.Server().Stop();
+        SponsorSite site(c.switchText, c.status, kSponsorPage);
+        if (c.stopped) site.Stop();
         Windows windows(site.Host());
         Form1->show();
         EXPECT_TRUE(Form1->isVisible());
@@ -249,37 +222,39 @@ void ExpectHelpersEnded(const ChildRun& run) {
 }
 
 TEST(SponsorGateProgram, SponsorWindowClosedAnyOtherWayEndsTheProgramWithCodeZero) {
-    SponsorSite site("QZTrue#");
-    const ChildRun run = RunChild({"--sponsor-host", site.Host(), "--after-sponsor-load", "close"});
+    SponsorSite site("QZTrue#", 200, kSponsorPage);
+    const ChildRun run =
+        RunChild({u"--sponsor-host"_s, site.Host(), u"--after-sponsor-load"_s, u"close"_s});
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.output.contains("sponsor-page-loaded")) << run.output.toStdString();
-    EXPECT_FALSE(run.output.contains("main-window-shown")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(u"sponsor-page-loaded"_s)) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(u"main-window-shown"_s)) << run.output.toStdString();
     // The browser engine was running when the program ended: its helpers must not stay behind.
     EXPECT_FALSE(run.helpers.empty());
     ExpectHelpersEnded(run);
 }
 
 TEST(SponsorGateProgram, AfterASponsorLinkTheProgramRunsAndEndsNormally) {
-    SponsorSite site("QZTrue#");
-    const ChildRun run = RunChild({"--sponsor-host", site.Host(), "--after-sponsor-load", "click",
-                                   "--close-main-when-shown"});
+    SponsorSite site("QZTrue#", 200, kSponsorPage);
+    const ChildRun run = RunChild({u"--sponsor-host"_s, site.Host(), u"--after-sponsor-load"_s,
+                                   u"click"_s, u"--close-main-when-shown"_s});
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.output.contains("sponsor-page-loaded\nmain-window-shown engine=yes"))
+    EXPECT_TRUE(run.output.contains(u"sponsor-page-loaded\nmain-window-shown engine=yes"_s))
         << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains("user-browser " + site.Host().prepend("http://") + "/ad"))
+    EXPECT_TRUE(run.output.contains(u"user-browser "_s + QString::fromStdString(site.Url("/ad"))))
         << run.output.toStdString();
     ExpectHelpersEnded(run);
 }
 
 TEST(SponsorGateProgram, SwitchOffStartsWithoutLoadingTheBrowserEngine) {
-    SponsorSite site("QZFalse#");
-    const ChildRun run = RunChild({"--sponsor-host", site.Host(), "--close-main-when-shown"});
+    SponsorSite site("QZFalse#", 200, kSponsorPage);
+    const ChildRun run = RunChild({u"--sponsor-host"_s, site.Host(), u"--close-main-when-shown"_s});
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, "main-window-shown engine=no\n");
+    EXPECT_EQ(run.output, u"main-window-shown engine=no\n"_s);
     EXPECT_TRUE(run.helpers.empty());
 }
 
 }  // namespace
+}  // namespace prixolo

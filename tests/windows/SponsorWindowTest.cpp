@@ -15,12 +15,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "LocalServer.h"
-#include "QtPrinters.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "tests/support/HostSettingsBuilder.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SponsorSite.h"
+#include "windows/Unit1.h"
+#include "windows/Unit2.h"
 
+namespace prixolo {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 constexpr int kWaitMs = 20000;
 
@@ -86,18 +90,9 @@ class SponsorWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pictures_.isValid());
-        mainWindow_ = std::make_unique<TForm1>(HostSettings{}, pictures_.path());
+        mainWindow_ = std::make_unique<TForm1>(HostSettingsBuilder().Sponsor(site_.Host()).Build(),
+                                               pictures_.path());
         Form1 = mainWindow_.get();
-        // One request per connection, so that stopping the server waits for no idle connection.
-        server_.Server().set_keep_alive_max_count(1);
-        server_.Server().Get("/", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(page_, "text/html; charset=utf-8");
-        });
-        server_.Server().Get("/elsewhere",
-                             [](const httplib::Request&, httplib::Response& response) {
-                                 response.set_content("<p>elsewhere</p>", "text/html");
-                             });
-        server_.Start();
     }
 
     void TearDown() override {
@@ -107,8 +102,8 @@ class SponsorWindow : public ::testing::Test {
 
     // Shows the sponsor window over the local sponsor page and waits for the page to load.
     SponsorBrowser& ShowSponsorWindow(const std::string& page) {
-        page_ = page;
-        form_ = std::make_unique<TForm2>(QString::fromStdString(server_.Host()));
+        site_.SetPage(page);
+        form_ = std::make_unique<TForm2>(site_.Host());
         form_->OpenInUserBrowser = [this](const QUrl& url) { opened_.push_back(url); };
         form_->show();
         SponsorBrowser* browser = form_->Browser();
@@ -126,14 +121,13 @@ class SponsorWindow : public ::testing::Test {
 
     QTemporaryDir pictures_;
     std::unique_ptr<TForm1> mainWindow_;
-    LocalServer server_;
-    std::string page_;
+    SponsorSite site_{"QZFalse#"};
     std::unique_ptr<TForm2> form_;
     std::vector<QUrl> opened_;
 };
 
 TEST_F(SponsorWindow, ComesUpAsLaidOutWithoutABrowserUntilShown) {
-    TForm2 form(QString::fromStdString(server_.Host()));
+    TForm2 form(site_.Host());
     EXPECT_EQ(form.Browser(), nullptr);
     EXPECT_EQ(form.size(), QSize(576, 282));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
@@ -162,14 +156,14 @@ TEST_F(SponsorWindow, FinishedPageIsScrolledToTheSponsorBlockAndTrimmed) {
     SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
     EXPECT_EQ(form_->Browser()->Widget().geometry(), QRect(0, 0, 576, 256));
     const QJsonObject body = Evaluate(browser, kReadBody);
-    EXPECT_EQ(body.value("scroll").toString(), "no");
-    EXPECT_EQ(body.value("borderWidth").toString(), "0px");
-    EXPECT_EQ(body.value("borderStyle").toString(), "none");
-    EXPECT_EQ(body.value("margin").toString(), "0px");
-    EXPECT_EQ(body.value("padding").toString(), "0px");
-    EXPECT_EQ(body.value("overflow").toString(), "hidden");
-    EXPECT_GT(body.value("scrollY").toDouble(), 1000);
-    EXPECT_EQ(body.value("blockTop").toDouble(-1), 0);
+    EXPECT_EQ(body.value(u"scroll"_s).toString(), u"no"_s);
+    EXPECT_EQ(body.value(u"borderWidth"_s).toString(), u"0px"_s);
+    EXPECT_EQ(body.value(u"borderStyle"_s).toString(), u"none"_s);
+    EXPECT_EQ(body.value(u"margin"_s).toString(), u"0px"_s);
+    EXPECT_EQ(body.value(u"padding"_s).toString(), u"0px"_s);
+    EXPECT_EQ(body.value(u"overflow"_s).toString(), u"hidden"_s);
+    EXPECT_GT(body.value(u"scrollY"_s).toDouble(), 1000);
+    EXPECT_EQ(body.value(u"blockTop"_s).toDouble(-1), 0);
 }
 
 TEST_F(SponsorWindow, PageWithoutTheSponsorBlockIsLeftAsItCame) {
@@ -178,13 +172,13 @@ TEST_F(SponsorWindow, PageWithoutTheSponsorBlockIsLeftAsItCame) {
     SponsorBrowser& browser = ShowSponsorWindow(page);
     // Scripts run in the order they are given, so the window's own has run by now.
     const QJsonObject body = Evaluate(browser, kReadBody);
-    EXPECT_TRUE(body.value("scroll").isNull());
-    EXPECT_EQ(body.value("borderWidth").toString(), "4px");
-    EXPECT_EQ(body.value("borderStyle").toString(), "solid");
-    EXPECT_EQ(body.value("margin").toString(), "20px");
-    EXPECT_EQ(body.value("padding").toString(), "10px");
-    EXPECT_EQ(body.value("overflow").toString(), "");
-    EXPECT_EQ(body.value("scrollY").toDouble(-1), 0);
+    EXPECT_TRUE(body.value(u"scroll"_s).isNull());
+    EXPECT_EQ(body.value(u"borderWidth"_s).toString(), u"4px"_s);
+    EXPECT_EQ(body.value(u"borderStyle"_s).toString(), u"solid"_s);
+    EXPECT_EQ(body.value(u"margin"_s).toString(), u"20px"_s);
+    EXPECT_EQ(body.value(u"padding"_s).toString(), u"10px"_s);
+    EXPECT_EQ(body.value(u"overflow"_s).toString(), QString());
+    EXPECT_EQ(body.value(u"scrollY"_s).toDouble(-1), 0);
 }
 
 TEST_F(SponsorWindow, NewWindowOfThePageSetsOpenAndEndsTheModalDisplay) {
@@ -203,7 +197,7 @@ TEST_F(SponsorWindow, NewWindowOfThePageSetsOpenAndEndsTheModalDisplay) {
     EXPECT_FALSE(form_->isVisible());
     // The new window's address reaches the user's browser once the engine has sent it there.
     ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.empty(); }, kWaitMs));
-    EXPECT_EQ(opened_, std::vector<QUrl>{QUrl(QString::fromStdString(server_.Url("/ad?id=7")))});
+    EXPECT_EQ(opened_, std::vector<QUrl>{QUrl(QString::fromStdString(site_.Url("/ad?id=7")))});
 }
 
 TEST_F(SponsorWindow, NewWindowWithAnotherKindOfAddressReleasesTheGateButOpensNothing) {
@@ -214,7 +208,7 @@ TEST_F(SponsorWindow, NewWindowWithAnotherKindOfAddressReleasesTheGateButOpensNo
     const std::vector<Case> cases = {
         {"link to an unknown scheme", "document.getElementById('custom').click()"},
         {"window on a local file", "window.open('file:///etc/hostname')"},
-        {"window on a resource", "window.open('qrc:/forms/Unit2.ui')"},
+        {"window on a resource", "window.open('qrc:/styles/GLOSSY.qss')"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,8 +222,7 @@ TEST_F(SponsorWindow, NewWindowWithAnotherKindOfAddressReleasesTheGateButOpensNo
         ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.empty(); }, kWaitMs));
         EXPECT_TRUE(Form1->State().Open);
         EXPECT_FALSE(form_->isVisible());
-        EXPECT_EQ(opened_,
-                  std::vector<QUrl>{QUrl(QString::fromStdString(server_.Url("/ad?id=7")))});
+        EXPECT_EQ(opened_, std::vector<QUrl>{QUrl(QString::fromStdString(site_.Url("/ad?id=7")))});
     }
 }
 
@@ -254,7 +247,7 @@ TEST_F(SponsorWindow, RightClicksIntoThePageAreDroppedAndOthersPass) {
     QWidget& input = InputWidget(browser);
     const QPoint inside(200, 100);
     const auto presses = [&browser] {
-        return Evaluate(browser, kReadCounts).value("down").toInt();
+        return Evaluate(browser, kReadCounts).value(u"down"_s).toInt();
     };
     // The page takes input only once it is ready for it: left clicks until one arrives.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -273,9 +266,9 @@ TEST_F(SponsorWindow, RightClicksIntoThePageAreDroppedAndOthersPass) {
     QTest::mouseClick(&input, Qt::LeftButton, {}, inside);
     ASSERT_TRUE(QTest::qWaitFor([&] { return presses() > leftPresses; }, kWaitMs));
     const QJsonObject counts = Evaluate(browser, kReadCounts);
-    EXPECT_EQ(counts.value("down").toInt(), leftPresses + 1);
-    EXPECT_EQ(counts.value("right").toInt(), 0);
-    EXPECT_EQ(counts.value("menu").toInt(), 0);
+    EXPECT_EQ(counts.value(u"down"_s).toInt(), leftPresses + 1);
+    EXPECT_EQ(counts.value(u"right"_s).toInt(), 0);
+    EXPECT_EQ(counts.value(u"menu"_s).toInt(), 0);
 
     RecordingWidget elsewhere;
     elsewhere.resize(50, 50);
@@ -338,3 +331,4 @@ TEST_F(SponsorWindow, HookDropsOnlyRightButtonAndMouseMenuEventsForTheBrowser) {
 }
 
 }  // namespace
+}  // namespace prixolo

@@ -9,10 +9,11 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "ModalWatcher.h"
-#include "QtPrinters.h"
-#include "Unit1.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/windows/ModalWatcher.h"
+#include "windows/Unit1.h"
 
+namespace prixolo {
 namespace {
 
 // A main window whose show handler records when it ran and may fail.
@@ -86,3 +87,4 @@ TEST(StartUp, ProgramStartsAndKeepsRunning) {
 }
 
 }  // namespace
+}  // namespace prixolo

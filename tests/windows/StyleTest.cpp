@@ -2,10 +2,11 @@
 
 #include <QApplication>
 
-#include "ModalWatcher.h"
-#include "QtPrinters.h"
-#include "StyleLoader.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/windows/ModalWatcher.h"
+#include "windows/StyleLoader.h"
 
+namespace prixolo {
 namespace {
 
 class StyleTest : public ::testing::Test {
@@ -45,3 +46,4 @@ TEST_F(StyleTest, MissingStyleIsReportedAndThePlainLookStays) {
 }
 
 }  // namespace
+}  // namespace prixolo

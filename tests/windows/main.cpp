@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "PrixoloApplication.h"
+#include "windows/PrixoloApplication.h"
 
 // The window tests run headless, inside the program's own application object.
 int main(int argc, char** argv) {
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArrayLiteral("--no-sandbox --disable-gpu"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    PrixoloApplication application(argc, argv);
+    prixolo::PrixoloApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

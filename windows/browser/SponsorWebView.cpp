@@ -1,10 +1,11 @@
-#include "SponsorWebView.h"
+#include "windows/browser/SponsorWebView.h"
 
 #include <utility>
 
 #include <QMetaObject>
 #include <QWebEnginePage>
 
+namespace prixolo {
 namespace {
 
 // Stands in for a window the page opens: takes the first address it is sent to, loads nothing
@@ -70,3 +71,5 @@ void SponsorWebView::RunJavaScript(const QString& script, const ScriptResult& re
     else
         page()->runJavaScript(script);
 }
+
+}  // namespace prixolo

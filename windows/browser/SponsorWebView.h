@@ -2,7 +2,9 @@
 
 #include <QWebEngineView>
 
-#include "SponsorBrowser.h"
+#include "windows/SponsorBrowser.h"
+
+namespace prixolo {
 
 // The sponsor browser over Qt WebEngine. New windows of the page are never loaded here: their
 // first address is handed on through Events::NewWindowUrl.
@@ -19,3 +21,5 @@ class SponsorWebView : public QWebEngineView, public SponsorBrowser {
   private:
     Events events_;
 };
+
+}  // namespace prixolo

@@ -1,11 +1,13 @@
-#include "WebEngineBrowserModule.h"
+#include "windows/browser/WebEngineBrowserModule.h"
 
 #include <utility>
 
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "SponsorWebView.h"
+#include "windows/browser/SponsorWebView.h"
+
+namespace prixolo {
 
 std::unique_ptr<SponsorBrowser> WebEngineBrowserModule::Create(QWidget& parent,
                                                                SponsorBrowser::Events events) {
@@ -18,3 +20,5 @@ std::unique_ptr<SponsorBrowser> WebEngineBrowserModule::Create(QWidget& parent,
     layout->addWidget(browser.get());
     return browser;
 }
+
+}  // namespace prixolo

@@ -2,14 +2,18 @@
 
 #include <QObject>
 
-#include "SponsorBrowserModule.h"
+#include "windows/SponsorBrowserModule.h"
+
+namespace prixolo {
 
 // The module's entry: makes sponsor browsers over Qt WebEngine.
 class WebEngineBrowserModule : public QObject, public SponsorBrowserModule {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID SponsorBrowserModule_iid)
-    Q_INTERFACES(SponsorBrowserModule)
+    Q_PLUGIN_METADATA(IID PRIXOLO_SPONSOR_BROWSER_MODULE_IID)
+    Q_INTERFACES(prixolo::SponsorBrowserModule)
 
   public:
     std::unique_ptr<SponsorBrowser> Create(QWidget& parent, SponsorBrowser::Events events) override;
 };
+
+}  // namespace prixolo

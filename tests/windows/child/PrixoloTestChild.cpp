@@ -25,11 +25,12 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "HostSettings.h"
-#include "Startup.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "lookup/HostSettings.h"
+#include "windows/Startup.h"
+#include "windows/Unit1.h"
+#include "windows/Unit2.h"
 
+namespace prixolo {
 namespace {
 
 struct Options {
@@ -134,21 +135,24 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 }  // namespace
+}  // namespace prixolo
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!ParseOptions(argc, argv, options)) {
+    prixolo::Options options;
+    if (!prixolo::ParseOptions(argc, argv, options)) {
         std::cerr << "usage: " << argv[0]
                   << " --sponsor-host HOST [--after-sponsor-load close|click]"
                      " [--close-main-when-shown]\n";
         return 2;
     }
-    HostSettings hosts = CompiledHostSettings();
+    prixolo::HostSettings hosts = prixolo::CompiledHostSettings();
     hosts.SponsorHost = QString::fromStdString(options.sponsorHost);
-    StartupHooks hooks;
-    hooks.WindowsCreated = [&options] { new Driver(options, QCoreApplication::instance()); };
+    prixolo::StartupHooks hooks;
+    hooks.WindowsCreated = [&options] {
+        new prixolo::Driver(options, QCoreApplication::instance());
+    };
     // The program's own arguments stay out of the application's view.
-    return RunPrixolo(1, argv, hosts, hooks);
+    return prixolo::RunPrixolo(1, argv, hosts, hooks);
 }
 
 #include "PrixoloTestChild.moc"

@@ -1,4 +1,4 @@
-#include "PictureFixtures.h"
+#include "tests/support/PictureFixtures.h"
 
 #include <stdexcept>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include <gif_lib.h>
 
+namespace prixolo {
 namespace {
 
 QByteArray Encode(const QImage& image, const char* format) {
@@ -178,3 +179,5 @@ std::vector<QImage> DecodeFrames(const QByteArray& bytes) {
     while (reader.read(&frame)) frames.push_back(frame.convertToFormat(QImage::Format_ARGB32));
     return frames;
 }
+
+}  // namespace prixolo

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QImage>
 
+namespace prixolo {
+
 // Small pictures of each type, made at run time, and broken or oversized variants of them.
 
 // A 7x5 picture whose pixels all differ.
@@ -35,3 +37,5 @@ QByteArray GifFrameBomb();   // a 30000x30000 frame on a small screen
 
 // Every frame of a picture in bytes, as 32-bit ARGB.
 std::vector<QImage> DecodeFrames(const QByteArray& bytes);
+
+}  // namespace prixolo
