@@ -5,13 +5,13 @@ set -euo pipefail
 packages=(
     # toolchain
     g++ make cmake pkg-config
-    # libraries the program uses
-    qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-webengine-dev libgl-dev
-    libcurl4-openssl-dev ca-certificates libpcre3-dev libjpeg-dev libpng-dev zlib1g-dev libgif-dev
+    # libraries the program uses; qt6-base-dev-tools brings uic, which compiles the layouts
+    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
+    libcurl4-openssl-dev ca-certificates libpcre3-dev libjpeg-dev libgif-dev
     # fonts: Tahoma-compatible Latin text and simplified Chinese
     fonts-wine fonts-wqy-microhei fontconfig
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
+    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     # the start-up benchmark's peak-memory reading (bench/startup_bench.sh)
     time
     # fuzzing (clang with libFuzzer) and the command-line client the lookup benchmark compares with

@@ -75,11 +75,6 @@ TForm1::TForm1(HostSettings hosts, QString pictureDir, QWidget* parent)
 TForm1::~TForm1() = default;
 
 // Each shows the price lines a lookup gathered when it returns, also when an error ends it.
-void TForm1::GetItems() {
-    const auto flush = qScopeGuard([this] { FlushPriceList(); });
-    lookup_->GetItems();
-}
-
 void TForm1::GetTAOBAO() {
     const auto flush = qScopeGuard([this] { FlushPriceList(); });
     lookup_->GetTAOBAO();

@@ -34,7 +34,7 @@ class TForm1 : public QWidget, public Display {
 
     MainWindowState& State() { return state_; }
 
-    void GetItems();
+    // Shows the record in the state's Str, as a lookup's query does.
     void GetTAOBAO();
     // The query button's click handler.
     void Button1Click();

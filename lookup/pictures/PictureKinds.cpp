@@ -13,7 +13,8 @@ std::unique_ptr<Picture> Make() {
     return std::make_unique<T>();
 }
 
-// The file names keep exactly this letter case.
+// Not a bug: the file names keep exactly this mixed letter case, the names the saved pictures
+// have always had beside the program.
 const PictureKind kKinds[] = {
     {"FFD8", "pic.jpg", Make<JpegPicture>},
     {"8950", "pic.PNG", Make<PngPicture>},

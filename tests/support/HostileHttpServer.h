@@ -26,8 +26,6 @@ class HostileHttpServer {
         Connection(const Connection&) = delete;
         Connection& operator=(const Connection&) = delete;
 
-        // The request head as it arrived, up to and including the blank line.
-        const std::string& Head() const { return head_; }
         // The path of the request line, query included.
         std::string Path() const;
 
@@ -38,7 +36,6 @@ class HostileHttpServer {
         // Returns once the peer has closed its end or the server is stopping; reads and drops
         // anything the peer sends meanwhile.
         void WaitForPeerClose();
-        bool Stopping() const { return stopping_; }
 
       private:
         int socket_;
@@ -53,7 +50,6 @@ class HostileHttpServer {
     HostileHttpServer(const HostileHttpServer&) = delete;
     HostileHttpServer& operator=(const HostileHttpServer&) = delete;
 
-    int Port() const { return port_; }
     std::string Host() const { return LoopbackHost(port_); }
     std::string Url(const std::string& path) const { return "http://" + Host() + path; }
     // Connections accepted so far.

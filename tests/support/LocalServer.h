@@ -22,7 +22,6 @@ class LocalServer {
     void Start();
     void Stop();
 
-    int Port() const { return port_; }
     // "127.0.0.1:PORT", usable as a host setting.
     std::string Host() const { return LoopbackHost(port_); }
     std::string Url(const std::string& path) const { return "http://" + Host() + path; }

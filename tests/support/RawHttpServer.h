@@ -23,7 +23,6 @@ class RawHttpServer {
     RawHttpServer(const RawHttpServer&) = delete;
     RawHttpServer& operator=(const RawHttpServer&) = delete;
 
-    int Port() const { return port_; }
     std::string Host() const { return LoopbackHost(port_); }
     std::vector<std::string> Heads() const;
 
