@@ -15,6 +15,8 @@
 namespace prixolo::service {
 
 using Seconds = std::int64_t;  // seconds since 1970-01-01 00:00:00 UTC
+// Milliseconds since 1970-01-01 00:00:00 UTC: host politeness slots need finer steps than seconds.
+using EpochMillis = std::chrono::milliseconds;
 
 // The canonical identity of an item: its shop and its reference there.
 struct ItemKey {
@@ -40,6 +42,8 @@ struct ItemRecord {
 struct ItemStatus {
     std::int64_t itemId = 0;
     ItemKey key;
+    std::string title;
+    Seconds lastRequestedAt = 0;
     std::optional<Seconds> lastCheckedAt;
     std::optional<std::int64_t> lastPriceFen;
     int failCount = 0;
@@ -66,10 +70,11 @@ class Store {
     virtual bool Untrack(const ItemKey& key) = 0;
     virtual std::optional<ItemRecord> ReadRecord(const ItemKey& key) = 0;
 
-    // Takes up to `limit` items due at `now` for this instance until now + lease; an item held by
-    // a lease that has not ended is not taken again.
+    // Takes up to `limit` items due at `now` for this instance until now + lease, the most overdue
+    // first; an item held by a lease that has not ended is not taken again. Items last asked for
+    // before `askedSince` are paused and not taken.
     virtual std::vector<ClaimedItem> ClaimDue(Seconds now, int limit, const std::string& instance,
-                                              std::chrono::seconds lease) = 0;
+                                              std::chrono::seconds lease, Seconds askedSince) = 0;
     // Records a successful look: a point only when price or availability changed (the first
     // observation always), in one transaction with the item's update; releases the lease.
     virtual void RecordObservation(std::int64_t itemId, const Observation& observation,
@@ -82,13 +87,17 @@ class Store {
     // Per-host politeness shared by every instance on this store: reserves the next request slot
     // of `host` no earlier than `now` and at least `gap` after the previous slot; returns the
     // slot's start, which the caller waits for before sending.
-    virtual Seconds ReserveHostSlot(const std::string& host, Seconds now,
-                                    std::chrono::milliseconds gap) = 0;
+    virtual EpochMillis ReserveHostSlot(const std::string& host, EpochMillis now,
+                                        std::chrono::milliseconds gap) = 0;
 
-    // Imported history (admin `import`): inserts the point as given.
-    virtual void ImportPoint(const ItemKey& key, const PricePoint& point) = 0;
+    // Imported history (admin `import`): inserts the point as given (replacing a point at the
+    // same second), creating the item due at `now` when it is new. The newest point sets the
+    // item's current price.
+    virtual void ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) = 0;
     virtual std::vector<ItemStatus> List() = 0;
-    virtual std::int64_t CountDue(Seconds now) = 0;
+    virtual std::int64_t CountItems() = 0;
+    // Items due at `now` and not paused (asked for since `askedSince`).
+    virtual std::int64_t CountDue(Seconds now, Seconds askedSince) = 0;
     // True when the store answers a trivial query.
     virtual bool Healthy() = 0;
 };
