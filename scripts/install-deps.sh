@@ -12,6 +12,8 @@ packages=(
     fonts-wine fonts-wqy-microhei fontconfig
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
+    # the price service's PostgreSQL store: client library, and the server its tests start
+    libpq-dev postgresql
     # the start-up benchmark's peak-memory reading (bench/startup_bench.sh)
     time
     # fuzzing (clang with libFuzzer) and the command-line client the lookup benchmark compares with
