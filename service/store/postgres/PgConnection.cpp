@@ -70,9 +70,15 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& 
         }
         values.push_back(value ? value->c_str() : nullptr);
     }
-    pg_result* const raw =
-        PQexecParams(connection_.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
-                     values.data(), nullptr, nullptr, 0);
+    return Checked(PQexecParams(connection_.get(), sql.c_str(), static_cast<int>(values.size()),
+                                nullptr, values.data(), nullptr, nullptr, 0));
+}
+
+void PgConnection::ExecScript(const std::string& sql) {
+    Checked(PQexec(connection_.get(), sql.c_str()));
+}
+
+PgResult PgConnection::Checked(pg_result* raw) const {
     PgResult result(raw);  // owns the answer from here on, also when it reports an error
     if (!raw) {
         throw PgError("PostgreSQL statement failed: " + TrimmedError(connection_.get()));

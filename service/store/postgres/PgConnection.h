@@ -29,6 +29,8 @@ class PgConnection {
 
     PgResult Exec(const std::string& sql, std::initializer_list<PgParam> params = {});
     PgResult Exec(const std::string& sql, const std::vector<PgParam>& params);
+    // Several statements without parameters, such as a schema migration.
+    void ExecScript(const std::string& sql);
 
     // False once the server connection is lost.
     bool IsOpen() const;
@@ -39,6 +41,7 @@ class PgConnection {
 
   private:
     void ApplySessionSettings();
+    PgResult Checked(pg_result* raw) const;
 
     struct Finish {
         void operator()(pg_conn* connection) const;
