@@ -84,6 +84,10 @@ class Store {
                                const std::string& detail, Seconds checkedAt,
                                Seconds nextCheckAt) = 0;
 
+    // Puts a claimed item back without a look (its host is cooling down): no failure is counted;
+    // releases the lease.
+    virtual void Postpone(std::int64_t itemId, Seconds nextCheckAt) = 0;
+
     // Per-host politeness shared by every instance on this store: reserves the next request slot
     // of `host` no earlier than `now` and at least `gap` after the previous slot; returns the
     // slot's start, which the caller waits for before sending.

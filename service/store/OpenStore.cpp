@@ -1,0 +1,43 @@
+#include "service/store/OpenStore.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "service/store/SqliteStore.h"
+
+namespace prixolo::service {
+
+namespace {
+
+const std::string kSqlitePrefix = "sqlite:";
+
+std::string DataHome() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share";
+}
+
+}  // namespace
+
+std::string DefaultDatabase() { return kSqlitePrefix + DataHome() + "/prixolo/prices.sqlite"; }
+
+std::unique_ptr<Store> OpenStore(const std::string& database) {
+    if (database.compare(0, kSqlitePrefix.size(), kSqlitePrefix) == 0) {
+        const std::filesystem::path path = database.substr(kSqlitePrefix.size());
+        if (path.empty()) throw StoreError("数据库路径为空: " + database);
+        if (path.has_parent_path()) {
+            std::error_code error;
+            std::filesystem::create_directories(path.parent_path(), error);
+            if (error) {
+                throw StoreError("无法创建数据库目录 " + path.parent_path().string() + ": " +
+                                 error.message());
+            }
+        }
+        return std::make_unique<SqliteStore>(path.string());
+    }
+    throw StoreError("不认识的数据库: " + database + " (应为 sqlite:路径)");
+}
+
+}  // namespace prixolo::service
