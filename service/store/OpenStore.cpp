@@ -5,12 +5,15 @@
 #include <system_error>
 
 #include "service/store/SqliteStore.h"
+#include "service/store/postgres/PgStore.h"
 
 namespace prixolo::service {
 
 namespace {
 
 const std::string kSqlitePrefix = "sqlite:";
+// libpq accepts both URI schemes.
+const std::string kPostgresPrefixes[] = {"postgresql://", "postgres://"};
 
 std::string DataHome() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -37,7 +40,12 @@ std::unique_ptr<Store> OpenStore(const std::string& database) {
         }
         return std::make_unique<SqliteStore>(path.string());
     }
-    throw StoreError("不认识的数据库: " + database + " (应为 sqlite:路径)");
+    for (const std::string& prefix : kPostgresPrefixes) {
+        if (database.compare(0, prefix.size(), prefix) == 0) {
+            return std::make_unique<PgStore>(database);
+        }
+    }
+    throw StoreError("不认识的数据库: " + database + " (应为 sqlite:路径 或 postgresql://...)");
 }
 
 }  // namespace prixolo::service

@@ -9,8 +9,8 @@
 
 namespace prixolo::service {
 
-// "sqlite:PATH". Throws StoreError with a message for the user on anything else or when the
-// store cannot be opened.
+// "sqlite:PATH" or "postgresql://USER:PASSWORD@HOST:PORT/DATABASE" (any libpq URI). Throws
+// StoreError with a message for the user on anything else or when the store cannot be opened.
 std::unique_ptr<Store> OpenStore(const std::string& database);
 
 // "sqlite:" + $XDG_DATA_HOME/prixolo/prices.sqlite (~/.local/share when unset). Creates the

@@ -38,6 +38,10 @@ std::int64_t Claim(Store& store, const ItemKey& key, Seconds now) {
 }  // namespace
 
 void StoreSuite::SetUp() {
+    if (GetParam().unavailable) {
+        const std::string reason = GetParam().unavailable();
+        if (!reason.empty()) GTEST_SKIP() << reason;
+    }
     std::random_device random;
     scratchDir_ = (std::filesystem::temp_directory_path() /
                    ("prixolo-store-" + std::to_string(random()) + std::to_string(random())))
@@ -45,7 +49,9 @@ void StoreSuite::SetUp() {
     std::filesystem::create_directories(scratchDir_);
 }
 
-void StoreSuite::TearDown() { std::filesystem::remove_all(scratchDir_); }
+void StoreSuite::TearDown() {
+    if (!scratchDir_.empty()) std::filesystem::remove_all(scratchDir_);
+}
 
 std::string StoreBackendName(const ::testing::TestParamInfo<StoreBackend>& info) {
     return info.param.name;

@@ -17,6 +17,9 @@ namespace prixolo::service {
 struct StoreBackend {
     std::string name;
     std::function<std::unique_ptr<Store>(const std::string& scratchDir)> open;
+    // When set and it gives a reason, the backend's tests are skipped with it (a database
+    // server the environment does not provide).
+    std::function<std::string()> unavailable;
 };
 
 class StoreSuite : public ::testing::TestWithParam<StoreBackend> {

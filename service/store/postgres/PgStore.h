@@ -20,7 +20,7 @@ struct PgStoreOptions {
 // The store on PostgreSQL, shared by any number of service instances. Opening it applies the
 // missing schema migrations. Collection work is handed out with leases and per-host request
 // slots live in the database, so that instances neither collect an item twice nor crowd a shop.
-// Database failures throw PgError.
+// Database failures throw StoreError.
 class PgStore final : public Store {
   public:
     explicit PgStore(const std::string& uri, PgStoreOptions options = {});
@@ -35,7 +35,7 @@ class PgStore final : public Store {
                            Seconds nextCheckAt) override;
     void RecordFailure(std::int64_t itemId, CollectOutcome outcome, const std::string& detail,
                        Seconds checkedAt, Seconds nextCheckAt) override;
-    void Postpone(std::int64_t itemId, Seconds nextCheckAt);
+    void Postpone(std::int64_t itemId, Seconds nextCheckAt) override;
 
     EpochMillis ReserveHostSlot(const std::string& host, EpochMillis now,
                                 std::chrono::milliseconds gap) override;

@@ -22,7 +22,7 @@ class PgStoreFixture : public ::testing::Test {
         schema_.emplace(uri);
     }
 
-    std::unique_ptr<PgStore> OpenStore() const {
+    std::unique_ptr<PgStore> OpenInstance() const {
         PgStoreOptions options;
         options.connections = 2;
         return std::make_unique<PgStore>(schema_->Uri(), options);

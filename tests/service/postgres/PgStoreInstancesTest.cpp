@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "service/store/postgres/PgError.h"
+#include "service/store/SqliteDb.h"  // StoreError
 #include "service/store/postgres/PgSchema.h"
 #include "tests/service/postgres/PgStoreFixture.h"
 
@@ -55,13 +55,13 @@ TEST_F(PgMigrationTest, TwoStoresMigratingAnEmptyDatabaseAtOnceCreateTheSchemaOn
 }
 
 TEST_F(PgMigrationTest, NewerSchemaIsRefusedWithItsVersion) {
-    OpenStore();
+    OpenInstance();
     Connect().Exec("INSERT INTO schema_migration(version) VALUES ($1)",
                    {LatestPgSchemaVersion() + 1});
     try {
-        OpenStore();
+        OpenInstance();
         ADD_FAILURE() << "a newer schema was accepted";
-    } catch (const PgError& error) {
+    } catch (const StoreError& error) {
         EXPECT_NE(std::string(error.what()).find(std::to_string(LatestPgSchemaVersion() + 1)),
                   std::string::npos)
             << error.what();
@@ -76,7 +76,7 @@ class PgInstancesTest : public PgStoreFixture {
             return;
         }
         for (int instance = 0; instance < 3; ++instance) {
-            stores_.push_back(OpenStore());
+            stores_.push_back(OpenInstance());
         }
     }
 
@@ -139,20 +139,21 @@ TEST_F(PgInstancesTest, LeaseHoldsUntilItEndsThenAnotherInstanceTakesOver) {
     EXPECT_EQ(taken, expected);
 }
 
-TEST_F(PgInstancesTest, ClaimsComeMostOverdueFirstAndSkipPausedItems) {
-    PgStore& store = *stores_[0];
-    store.Enrol(JdKey("1"), kNow - 10);
-    store.Enrol(JdKey("2"), kNow - 30);
-    store.Enrol(JdKey("3"), kNow - 20);
-    store.Enrol(JdKey("asked-long-ago"), kNow - 1000);
-    const auto claimed = store.ClaimDue(kNow, 10, "a", 60s, /*askedSince=*/kNow - 100);
-    std::vector<std::string> ids;
-    for (const ClaimedItem& item : claimed) {
-        ids.push_back(item.key.ref.id);
-    }
-    EXPECT_EQ(ids, (std::vector<std::string>{"2", "3", "1"}));
-    EXPECT_EQ(store.CountDue(kNow, kNow - 100), 3);
-    EXPECT_EQ(store.CountDue(kNow, kNow - 2000), 4);
+TEST_F(PgInstancesTest, ItemUntrackedOnOneInstanceWhileAnotherCollectsItStaysGone) {
+    PgStore& collector = *stores_[0];
+    PgStore& admin = *stores_[1];
+    const ItemKey key = JdKey("31");
+    collector.Enrol(key, kNow);
+    const auto claimed = collector.ClaimDue(kNow, 1, "collector", 60s, 0);
+    ASSERT_EQ(claimed.size(), 1u);
+    EXPECT_TRUE(admin.Untrack(key));
+    collector.RecordObservation(claimed[0].itemId, Observation{"t", 100, "", Availability::InStock},
+                                kNow + 1, kNow + 3600);
+    collector.RecordFailure(claimed[0].itemId, CollectOutcome::NetworkError, "time-out", kNow + 1,
+                            kNow + 3600);
+    EXPECT_FALSE(admin.ReadRecord(key));
+    EXPECT_EQ(admin.CountItems(), 0);
+    EXPECT_EQ(Connect().Exec("SELECT count(*) FROM price_point").Int64(0, 0), 0);
 }
 
 TEST_F(PgInstancesTest, HostSlotsFromSeveralInstancesKeepTheGap) {
