@@ -50,6 +50,7 @@ class Scheduler {
     bool RuleBroken(Shop shop) const { return metrics_.RuleBroken(shop); }
     const HostGates& Gates() const { return gates_; }
     Seconds AskedSince() const;
+    Seconds Now() const { return ToSeconds(clock_.Now()); }
 
   private:
     void Work();
