@@ -12,8 +12,4 @@ namespace prixolo::service {
 // shop's id check is refused with nothing fetched; a disabled shop fetches nothing either.
 CollectResult CollectItem(const ShopRules& rules, const ItemRef& item, PageFetcher& fetcher);
 
-// The URL of one template for one item, or nothing when a placeholder value is not plain ASCII
-// letters and digits or the template names a placeholder the item lacks.
-std::optional<std::string> ComposeUrl(const std::string& urlTemplate, const ItemRef& item);
-
 }  // namespace prixolo::service

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "service/collect/Collection.h"
+#include "service/collect/UrlTemplate.h"
 
 namespace prixolo::service {
 
@@ -24,12 +25,6 @@ class RulesError : public std::runtime_error {
 // "taobao", "jd", "dangdang", "amazon", "suning": the names the rules file and the store use.
 std::string ShopName(Shop shop);
 std::optional<Shop> ShopFromName(const std::string& name);
-
-// How an item id is checked before anything is composed from it.
-enum class IdCheck {
-    Digits,   // 1 to 20 ASCII digits
-    Alnum10,  // exactly 10 ASCII letters or digits (Amazon's ASIN)
-};
 
 // Where one field is found. Exactly one of xpath, json and regex is set.
 struct FieldSource {
@@ -47,18 +42,22 @@ struct FieldRule {
 };
 
 struct RequestTemplate {
-    std::string name;         // "page" is the item's page; others are APIs, e.g. "price"
-    std::string urlTemplate;  // full URL with {id} and, for Suning, {shop_code}
-    bool optional = false;    // a failed answer means "field not found", not a failed collection
+    std::string name;  // "page" is the item's page; others are APIs, e.g. "price"
+    // Full URL with {id} (or {id18}, the id left-padded with zeros to 18 digits) and, for
+    // Suning, {shop_code}. The host is fixed: no placeholder may stand before the path.
+    std::string urlTemplate;
+    int line = 0;
 };
 
 struct ShopRule {
     Shop shop = Shop::Jd;
     bool enabled = true;
     IdCheck idCheck = IdCheck::Digits;
-    bool needsShopCode = false;             // Suning: items are named by seller code and product id
-    std::vector<RequestTemplate> requests;  // fetched in this order; the first is the page
-    std::string charset = "utf-8";          // of every answer of this shop
+    bool needsShopCode = false;  // Suning: items are named by seller code and product id
+    // Fetched in this order; the first is the page, whose failure fails the collection. A failed
+    // answer of any other request only means its fields are not found there.
+    std::vector<RequestTemplate> requests;
+    std::string charset = "utf-8";             // of every answer of this shop
     std::vector<std::string> redirectDomains;  // redirects are followed only into these
     std::chrono::milliseconds minGap{5000};    // between two requests to one of its hosts
     std::vector<std::string> headers;          // extra request headers, e.g. "Cookie: ..."
@@ -67,8 +66,8 @@ struct ShopRule {
     FieldRule price;
     FieldRule picture;
     FieldRule availability;
-    // A value of the availability field that contains one of these means out of stock.
-    std::vector<std::string> outOfStockMarkers;
+    // Regular expressions: an availability value matching one of them means out of stock.
+    std::vector<std::string> outOfStockPatterns;
 };
 
 class ShopRules {
@@ -95,11 +94,5 @@ class ShopRules {
   private:
     std::map<Shop, ShopRule> rules_;
 };
-
-// The lower-case host of an http or https URL, without port: "item.jd.com"; empty if none.
-std::string HostOf(const std::string& url);
-
-// True when host is domain or one of its sub-domains ("www.jd.com" is within "jd.com").
-bool HostWithinDomain(const std::string& host, const std::string& domain);
 
 }  // namespace prixolo::service
