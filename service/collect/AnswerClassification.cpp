@@ -35,16 +35,25 @@ AnswerVerdict JudgeStatus(const FetchedPage& page, const std::string& requestedU
 
 AnswerVerdict JudgeContent(const std::string& text, const FetchedPage& page,
                            const std::string& requestedUrl,
-                           const std::vector<std::string>& blockedMarkers) {
+                           const std::vector<std::string>& blockedMarkers,
+                           const std::vector<std::string>& blockedUrls) {
     AnswerVerdict verdict;
     verdict.host = AnsweringHost(page, requestedUrl);
+    const auto contains = [](const std::string& haystack, const std::string& marker) {
+        return !marker.empty() && haystack.find(marker) != std::string::npos;
+    };
+    for (const std::string& marker : blockedUrls) {
+        if (contains(page.finalUrl, marker)) {
+            verdict.outcome = CollectOutcome::Blocked;
+            verdict.detail = "redirected to a login page (" + verdict.host + ")";
+            return verdict;
+        }
+    }
     for (const std::string& marker : blockedMarkers) {
-        if (marker.empty()) continue;
-        if (text.find(marker) != std::string::npos ||
-            page.finalUrl.find(marker) != std::string::npos) {
+        if (contains(text, marker)) {
             verdict.outcome = CollectOutcome::Blocked;
             verdict.detail = "a captcha or login page from " + verdict.host;
-            break;
+            return verdict;
         }
     }
     return verdict;

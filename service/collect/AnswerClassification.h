@@ -19,9 +19,11 @@ struct AnswerVerdict {
 // 401, 403 and 429 mean blocked.
 AnswerVerdict JudgeStatus(const FetchedPage& page, const std::string& requestedUrl);
 
-// By content (decoded text): a captcha or login page, or a redirect that landed on one.
+// By content: decoded text with one of blockedMarkers (a captcha or login page), or a final URL
+// with one of blockedUrls (a redirect to a login page). Markers are plain text.
 AnswerVerdict JudgeContent(const std::string& text, const FetchedPage& page,
                            const std::string& requestedUrl,
-                           const std::vector<std::string>& blockedMarkers);
+                           const std::vector<std::string>& blockedMarkers,
+                           const std::vector<std::string>& blockedUrls);
 
 }  // namespace prixolo::service

@@ -162,7 +162,7 @@ CollectResult CollectItem(const ShopRules& rules, const ItemRef& item, PageFetch
             text = DecodeToUtf8(page.body, rule->charset);
             page.body.clear();
             page.body.shrink_to_fit();
-            verdict = JudgeContent(text, page, urls[i], rule->blockedMarkers);
+            verdict = JudgeContent(text, page, urls[i], rule->blockedMarkers, rule->blockedUrls);
         }
         // The page decides alone: without it no API answer is worth asking for.
         if (i == 0 && verdict.outcome != CollectOutcome::Ok)

@@ -37,20 +37,11 @@ class RulesReader {
         ShopRule rule;
         rule.shop = shop;
         const std::string name = ShopName(shop);
-        static const std::set<std::string> kKeys = {"enabled",
-                                                    "id",
-                                                    "shop_code",
-                                                    "charset",
-                                                    "min_gap_ms",
-                                                    "headers",
-                                                    "redirect_domains",
-                                                    "blocked_markers",
-                                                    "out_of_stock",
-                                                    "request",
-                                                    "title",
-                                                    "price",
-                                                    "picture",
-                                                    "availability"};
+        static const std::set<std::string> kKeys = {
+            "enabled",      "id",           "shop_code",        "charset",
+            "min_gap_ms",   "headers",      "redirect_domains", "blocked_markers",
+            "blocked_urls", "out_of_stock", "request",          "title",
+            "price",        "picture",      "availability"};
         for (const auto& [key, node] : table) {
             if (!kKeys.count(std::string(key.str())))
                 Fail(node, "unknown key \"" + std::string(key.str()) + "\" in [" + name + "]");
@@ -75,6 +66,7 @@ class RulesReader {
         rule.redirectDomains = Strings(table, "redirect_domains");
         for (std::string& domain : rule.redirectDomains) domain = AsciiLower(domain);
         rule.blockedMarkers = Strings(table, "blocked_markers");
+        rule.blockedUrls = Strings(table, "blocked_urls");
         rule.outOfStockPatterns = Strings(table, "out_of_stock");
         for (const std::string& pattern : rule.outOfStockPatterns)
             CheckPattern(*table.get("out_of_stock"), pattern);

@@ -62,6 +62,7 @@ struct ShopRule {
     std::chrono::milliseconds minGap{5000};    // between two requests to one of its hosts
     std::vector<std::string> headers;          // extra request headers, e.g. "Cookie: ..."
     std::vector<std::string> blockedMarkers;   // text of a captcha or login page
+    std::vector<std::string> blockedUrls;      // in the URL a redirect landed on: a login wall
     FieldRule title;
     FieldRule price;
     FieldRule picture;

@@ -17,8 +17,10 @@ namespace prixolo::service::testing {
 
 struct RecordedRequest {
     std::string method;
-    std::string path;   // as sent, before any decoding
-    std::string query;  // after "?", as sent; empty if none
+    std::string path;   // percent-decoded, as the server library hands it over
+    std::string query;  // the decoded parameters as "k=v&k=v", sorted by name; empty if none
+    std::string userAgent;
+    std::string cookie;
 };
 
 // Items the fake shop knows. Others answer 404 (JD's price API answers its error text).
@@ -30,9 +32,11 @@ constexpr const char* kDangdang = "29123456";         // GBK page
 constexpr const char* kDangdangSoldOut = "29123457";  // isSoldOut
 constexpr const char* kAmazon = "B07XYZ1234";
 constexpr const char* kAmazonCaptcha = "B0CAPTCHA1";  // answers the robot check
+constexpr const char* kAmazonUnavailable = "B0UNAVAIL1";
 constexpr const char* kSuningShop = "0000000000";
-constexpr const char* kSuning = "690105206";     // page + JSONP price
-constexpr const char* kTaobao = "520000000001";  // login wall
+constexpr const char* kSuning = "690105206";              // page + JSONP price
+constexpr const char* kTaobao = "520000000001";           // redirects to the login wall
+constexpr const char* kJdLoginRedirect = "100000000003";  // redirects to JD's login page
 // JD items whose page carries the fields only in one generic form; their price API fails.
 constexpr const char* kJdJsonLdOnly = "200000000001";
 constexpr const char* kJdJsonLdGraph = "200000000002";  // @graph, list of offers, lowPrice
@@ -58,7 +62,9 @@ class FakeShop {
     FakeShop& operator=(const FakeShop&) = delete;
 
     int Port() const;
-    // "http://127.0.0.1:PORT" + path
+    // "http://127.0.0.1:PORT" + path. Besides the shops it serves /test/redirect-foreign,
+    // /test/redirect-ftp, /test/redirect-local, /test/redirect-loop, /test/landing,
+    // /test/bytes-1000 and /test/silent (no answer for ten seconds), and a JPEG for any *.jpg.
     std::string Url(const std::string& path) const;
 
     // The JD item kJd's price (fen; nothing: out of stock) from now on. Starts at 4999.00 yuan.
@@ -67,11 +73,12 @@ class FakeShop {
     std::vector<RecordedRequest> Requests() const;
     void ClearRequests();
 
-    // The shipped rules file with every template's scheme and host moved under this server,
-    // redirects allowed to 127.0.0.1 only, a 1 ms gap, and every shop enabled.
-    ShopRules ShippedRulesPointedHere() const;
-    // The same rewrite on any rules text.
-    std::string PointRulesHere(const std::string& rulesText) const;
+    // The shipped rules text with every URL's scheme and host moved under this server, redirects
+    // allowed to 127.0.0.1 only and a 1 ms gap; with enableEveryShop Taobao is on as well.
+    std::string ShippedRulesTextPointedHere(bool enableEveryShop = false) const;
+    ShopRules ShippedRulesPointedHere(bool enableEveryShop = false) const;
+    // The same rewrite of any rules text.
+    std::string PointRulesHere(const std::string& rulesText, bool enableEveryShop = false) const;
 
   private:
     struct Impl;
