@@ -26,4 +26,10 @@ FetchedPage PoliteFetcher::Fetch(const std::string& url,
     return Politely(url, [&] { return network_.Fetch(url, allowedDomains); });
 }
 
+FetchedPage PoliteFetcher::Fetch(const std::string& url,
+                                 const std::vector<std::string>& allowedDomains,
+                                 const std::vector<std::string>& headers) {
+    return Politely(url, [&] { return network_.Fetch(url, allowedDomains, headers); });
+}
+
 }  // namespace prixolo::service

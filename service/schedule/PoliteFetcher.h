@@ -19,6 +19,8 @@ class PoliteFetcher : public PageFetcher {
 
     FetchedPage Fetch(const std::string& url,
                       const std::vector<std::string>& allowedDomains) override;
+    FetchedPage Fetch(const std::string& url, const std::vector<std::string>& allowedDomains,
+                      const std::vector<std::string>& headers) override;
 
     // Set when a request was held back because its host is cooling.
     std::optional<EpochMillis> PutOffUntil() const { return putOffUntil_; }
