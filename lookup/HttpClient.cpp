@@ -27,6 +27,9 @@ struct EasyDeleter {
 struct MultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
 struct ShareDeleter {
     void operator()(CURLSH* share) const { curl_share_cleanup(share); }
 };
@@ -240,6 +243,15 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirectsFollowed);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max(0, ConnectTimeout)));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(0, TotalTimeout)));
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    for (const std::string& header : ExtraHeaders) {
+        curl_slist* appended = curl_slist_append(headers.get(), header.c_str());
+        if (!appended) throw HttpConnectionError("Cannot prepare the request headers");
+        headers.release();
+        headers.reset(appended);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
 
     // Detaching the shared jar leaves the handle with no cookie engine: nothing sent or stored.
     curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
@@ -260,6 +272,7 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
     bool readTimedOut = false;
     const CURLcode result = impl.Perform(std::max(0, ReadTimeout), readTimedOut);
     impl.sink = nullptr;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
 
     if (impl.sinkFailure) std::rethrow_exception(impl.sinkFailure);
     if (readTimedOut) throw HttpConnectionError("Read timed out");
@@ -285,4 +298,16 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
         throw HttpProtocolError(line, responseCode_);
     }
     return responseCode_;
+}
+
+std::string HttpClient::RedirectUrl() const {
+    char* url = nullptr;
+    curl_easy_getinfo(impl_->easy.get(), CURLINFO_REDIRECT_URL, &url);
+    return url ? std::string(url) : std::string();
+}
+
+std::string HttpClient::ContentType() const {
+    char* type = nullptr;
+    curl_easy_getinfo(impl_->easy.get(), CURLINFO_CONTENT_TYPE, &type);
+    return type ? std::string(type) : std::string();
 }

@@ -46,18 +46,18 @@ enum class CollectOutcome {
 
 struct CollectResult {
     CollectOutcome outcome = CollectOutcome::NetworkError;
-    Observation observation;    // meaningful when outcome is Ok
-    std::string detail;         // a short human-readable reason, for logs and `list`
-    std::string host;           // the host whose answer decided the outcome
+    Observation observation;  // meaningful when outcome is Ok
+    std::string detail;       // a short human-readable reason, for logs and `list`
+    std::string host;         // the host whose answer decided the outcome
 };
 
 // One HTTP answer as the collector sees it.
 struct FetchedPage {
-    int status = 0;             // 0 when no HTTP answer arrived
-    std::string body;           // raw bytes as received
-    std::string contentType;    // the Content-Type header, may be empty
-    std::string finalUrl;       // after redirects
-    std::string error;          // transport error message when status is 0
+    int status = 0;           // 0 when no HTTP answer arrived
+    std::string body;         // raw bytes as received
+    std::string contentType;  // the Content-Type header, may be empty
+    std::string finalUrl;     // after redirects
+    std::string error;        // transport error message when status is 0
 };
 
 // Fetches one URL. The scheduler wraps the real fetcher with per-host politeness; tests use
@@ -68,6 +68,15 @@ class PageFetcher {
     // allowedDomains: a redirect is followed only to these domains or their sub-domains.
     virtual FetchedPage Fetch(const std::string& url,
                               const std::vector<std::string>& allowedDomains) = 0;
+    // The same with extra request headers ("Cookie: ...") from the shop's rules. The collector
+    // calls this one; a wrapper that passes requests on should override it too, or the headers
+    // are dropped.
+    virtual FetchedPage Fetch(const std::string& url,
+                              const std::vector<std::string>& allowedDomains,
+                              const std::vector<std::string>& headers) {
+        (void)headers;
+        return Fetch(url, allowedDomains);
+    }
 };
 
 }  // namespace prixolo::service

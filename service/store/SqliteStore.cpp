@@ -176,7 +176,7 @@ std::optional<ItemRecord> SqliteStore::ReadRecord(const ItemKey& key) {
     } endRead{*reader};
 
     SqliteStatement item(*reader,
-                         "SELECT id, title, image_url, cur_price_fen FROM item "
+                         "SELECT id, title, image_url, cur_price_fen, last_requested_at FROM item "
                          "WHERE shop = ? AND shop_code = ? AND shop_item_id = ?");
     BindKey(item, 1, key);
     if (!item.Step()) return std::nullopt;
@@ -186,6 +186,7 @@ std::optional<ItemRecord> SqliteStore::ReadRecord(const ItemKey& key) {
     record.title = item.Text(1);
     record.imageUrl = item.Text(2);
     record.currentPriceFen = item.OptionalInt(3);
+    record.lastRequestedAt = item.Int(4);
 
     SqliteStatement points(*reader,
                            "SELECT t, price_fen FROM price_point WHERE item_id = ? ORDER BY t");

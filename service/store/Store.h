@@ -37,6 +37,7 @@ struct ItemRecord {
     std::string imageUrl;
     std::optional<std::int64_t> currentPriceFen;  // the last known price, also when out of stock
     std::vector<PricePoint> points;               // oldest first; changes only
+    Seconds lastRequestedAt = 0;                  // when someone last asked for it
 };
 
 struct ItemStatus {

@@ -1,0 +1,69 @@
+#include "service/answer/LookupAnswers.h"
+
+#include "service/answer/AskerClock.h"
+#include "service/answer/RecordWriter.h"
+
+namespace prixolo::service {
+
+namespace {
+
+// Asking again marks an item wanted (which keeps it from pausing); a write at most this often per
+// item keeps lookups read-only.
+constexpr Seconds kAskedRefresh = 3600;
+
+const std::string kNoRecord = "{}";
+
+}  // namespace
+
+LookupAnswers::LookupAnswers(Store& store, Scheduler& scheduler, Clock& clock, Metrics& metrics,
+                             ShopHosts hosts, AnswerSettings settings)
+    : store_(store),
+      scheduler_(scheduler),
+      clock_(clock),
+      metrics_(metrics),
+      hosts_(std::move(hosts)),
+      settings_(settings),
+      limits_(settings.enrolmentsPerMinute) {}
+
+std::optional<ItemRecord> LookupAnswers::Read(const ItemKey& key) {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<ItemRecord> record = store_.ReadRecord(key);
+    metrics_.ObserveStoreLatency(std::chrono::steady_clock::now() - start);
+    return record;
+}
+
+std::optional<ItemRecord> LookupAnswers::EnrolAndWait(const ItemKey& key,
+                                                      const std::string& clientAddress) {
+    const Seconds now = ToSeconds(clock_.Now());
+    if (store_.CountItems() >= settings_.mostItems || !limits_.Admit(clientAddress, now)) {
+        metrics_.CountRefusedEnrolment();
+        return std::nullopt;
+    }
+    const auto waiter = scheduler_.Expect(key);
+    if (store_.Enrol(key, now)) metrics_.CountEnrolment();
+    scheduler_.Wake();
+    scheduler_.WaitFor(*waiter, settings_.firstWait);
+    return Read(key);
+}
+
+std::string LookupAnswers::Answer(const std::string& link, const std::string& stamp,
+                                  const std::string& clientAddress) {
+    const std::optional<ItemKey> key = KeyOfLink(link, hosts_);
+    if (!key) {
+        metrics_.CountLookup(false);
+        return kNoRecord;
+    }
+    std::optional<ItemRecord> record = Read(*key);
+    const Seconds now = ToSeconds(clock_.Now());
+    if (!record) {
+        record = EnrolAndWait(*key, clientAddress);
+    } else if (now - record->lastRequestedAt >= kAskedRefresh) {
+        store_.Enrol(*key, now);
+    }
+    const std::string body =
+        record ? WriteRecord(*record, AskerOffset(stamp, ToSeconds(clock_.Now()))) : kNoRecord;
+    metrics_.CountLookup(body != kNoRecord);
+    return body;
+}
+
+}  // namespace prixolo::service
