@@ -8,7 +8,8 @@
 # The server refuses to run as root, so under root everything runs as the `postgres` user, who
 # then owns DIR. The only TCP socket is on 127.0.0.1 and needs the generated password; the unix
 # socket lives in DIR/sock, which only the cluster's owner can enter. Durability is off (fsync,
-# full-page writes): the cluster holds nothing worth keeping across a machine crash.
+# full-page writes): the cluster holds nothing worth keeping across a machine crash. Benchmarks
+# set PRIXOLO_PG_DURABLE=1 to keep PostgreSQL's durable defaults, as a real database runs.
 set -euo pipefail
 
 readonly pg_bin=${PRIXOLO_PG_BIN:-/usr/lib/postgresql/15/bin}
@@ -65,11 +66,15 @@ listen_addresses = '127.0.0.1'
 unix_socket_directories = '$socket_dir'
 unix_socket_permissions = 0700
 max_connections = 200
-shared_buffers = 32MB
+shared_buffers = 128MB
+EOF
+    if [[ ${PRIXOLO_PG_DURABLE:-0} != 1 ]]; then
+        as_owner tee -a "$dir/data/postgresql.conf" >/dev/null <<EOF
 fsync = off
 synchronous_commit = off
 full_page_writes = off
 EOF
+    fi
     as_owner tee "$dir/data/pg_hba.conf" >/dev/null <<EOF
 # The unix socket's folder is private to the cluster's owner.
 local all all trust
