@@ -70,8 +70,24 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& 
         }
         values.push_back(value ? value->c_str() : nullptr);
     }
-    return Checked(PQexecParams(connection_.get(), sql.c_str(), static_cast<int>(values.size()),
-                                nullptr, values.data(), nullptr, nullptr, 0));
+    const int count = static_cast<int>(values.size());
+    if (count == 0) {
+        return Checked(
+            PQexecParams(connection_.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    }
+    const std::string& name = Prepared(sql, count);
+    return Checked(
+        PQexecPrepared(connection_.get(), name.c_str(), count, values.data(), nullptr, nullptr, 0));
+}
+
+const std::string& PgConnection::Prepared(const std::string& sql, int parameterCount) {
+    const auto known = prepared_.find(sql);
+    if (known != prepared_.end()) {
+        return known->second;
+    }
+    const std::string name = "prixolo_" + std::to_string(prepared_.size());
+    Checked(PQprepare(connection_.get(), name.c_str(), sql.c_str(), parameterCount, nullptr));
+    return prepared_.emplace(sql, name).first->second;
 }
 
 void PgConnection::ExecScript(const std::string& sql) {
@@ -99,6 +115,7 @@ bool PgConnection::InTransaction() const {
 }
 
 void PgConnection::Reconnect() {
+    prepared_.clear();  // prepared statements end with their session
     PQreset(connection_.get());
     if (PQstatus(connection_.get()) != CONNECTION_OK) {
         throw PgError("cannot reconnect to PostgreSQL: " + TrimmedError(connection_.get()));

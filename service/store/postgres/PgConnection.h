@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "service/store/postgres/PgParam.h"
@@ -22,7 +23,8 @@ struct PgLimits {
 
 // One connection to PostgreSQL, opened from a libpq URI or key=value string. Statements run
 // with text parameters; a failed statement throws PgError and leaves the connection usable,
-// a lost connection is reopened by Reconnect().
+// a lost connection is reopened by Reconnect(). A statement with parameters is prepared on its
+// first use and reused by its text, so the server parses and plans it once per connection.
 class PgConnection {
   public:
     explicit PgConnection(const std::string& uri, PgLimits limits = {});
@@ -42,12 +44,15 @@ class PgConnection {
   private:
     void ApplySessionSettings();
     PgResult Checked(pg_result* raw) const;
+    // The server-side name of `sql`, preparing it first when this connection has not yet.
+    const std::string& Prepared(const std::string& sql, int parameterCount);
 
     struct Finish {
         void operator()(pg_conn* connection) const;
     };
     PgLimits limits_;
     std::unique_ptr<pg_conn, Finish> connection_;
+    std::unordered_map<std::string, std::string> prepared_;  // statement text to name
 };
 
 }  // namespace prixolo::service

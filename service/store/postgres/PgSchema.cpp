@@ -22,7 +22,9 @@ struct Migration {
 
 // The SQLite store's schema in PostgreSQL's types, migration for migration: times are seconds
 // since 1970 UTC (host slots: milliseconds), amounts integer fen; cur_state is NULL before the
-// first observation, 0 in stock, 1 out of stock; lease_until 0 means not leased.
+// first observation, 0 in stock, 1 out of stock; lease_until 0 means not leased. The points' key
+// carries the price, so that a record is read from the index alone, one range scan, like SQLite's
+// WITHOUT ROWID table: the heap holds an item's points scattered over as many pages as points.
 const std::vector<Migration>& Migrations() {
     static const std::vector<Migration> migrations = {
         {1, R"sql(
@@ -50,7 +52,7 @@ CREATE TABLE price_point(
     item_id bigint NOT NULL REFERENCES item(id) ON DELETE CASCADE,
     t bigint NOT NULL,
     price_fen bigint,
-    PRIMARY KEY (item_id, t));
+    PRIMARY KEY (item_id, t) INCLUDE (price_fen));
 CREATE TABLE host_slot(
     host text PRIMARY KEY,
     next_slot_ms bigint NOT NULL);

@@ -125,7 +125,7 @@ std::vector<ClaimedItem> PgStore::ClaimDue(Seconds now, int limit, const std::st
             "WITH due AS ("
             " SELECT id FROM item"
             " WHERE next_check_at <= $1 AND lease_until <= $1 AND last_requested_at >= $2"
-            " ORDER BY next_check_at, id LIMIT $3 FOR UPDATE SKIP LOCKED)"
+            " ORDER BY next_check_at LIMIT $3 FOR UPDATE SKIP LOCKED)"
             " UPDATE item SET lease_owner = $4, lease_until = $1::bigint + $5::bigint FROM due"
             " WHERE item.id = due.id"
             " RETURNING item.id, item.shop, item.shop_code, item.shop_item_id, item.fail_count,"
