@@ -46,6 +46,7 @@ int Serve(const ServeOptions& options) {
         ScheduleSettings schedule;
         schedule.interval =
             std::chrono::seconds(std::max<long long>(1, std::llround(options.intervalSeconds)));
+        schedule.lease = std::chrono::seconds(options.leaseSeconds);
         Scheduler scheduler(*store, collector, network, clock, schedule, metrics,
                             std::random_device()());
 

@@ -13,6 +13,7 @@ struct ServeOptions {
     std::string database;  // empty: the default file
     std::string rules;     // empty: the installed rules file
     double intervalSeconds = 6 * 3600;
+    int leaseSeconds = 600;
     int firstWaitMs = 3000;
     int enrolmentsPerMinute = 60;
     long long mostItems = 100000;

@@ -29,8 +29,10 @@ int WithStore(const std::string& database, Command command) {
 }
 
 void AddDatabaseOption(CLI::App& command, std::string& database) {
-    command.add_option("--database", database,
-                       "数据库, 例如 sqlite:/路径/prices.sqlite (默认 " + DefaultDatabase() + ")");
+    command.add_option(
+        "--database", database,
+        "数据库, 例如 sqlite:/路径/prices.sqlite 或 postgresql://用户@主机:端口/库 (默认 " +
+            DefaultDatabase() + ")");
 }
 
 }  // namespace
@@ -47,6 +49,11 @@ int main(int argc, char** argv) {
         ->add_option("--rules", serve.rules, "商店规则文件 (默认 " + DefaultRulesPath() + ")")
         ->check(CLI::ExistingFile);
     serveCommand->add_option("--interval", serve.intervalSeconds, "两次检查同一商品的间隔, 秒")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    serveCommand
+        ->add_option("--lease", serve.leaseSeconds,
+                     "收集一件商品时占用它的时长, 秒; 实例死后其他实例在此之后接手")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     serveCommand->add_option("--first-wait", serve.firstWaitMs, "首次查询等待首次收集的上限, 毫秒")

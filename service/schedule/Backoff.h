@@ -19,6 +19,9 @@ struct ScheduleSettings {
     std::chrono::seconds longestCooling = std::chrono::hours(12);
     std::chrono::seconds goneRecheck = std::chrono::hours(24 * 7);  // 404
     int emptiesForBrokenRule = 6;
+    // How long a claimed item stays this instance's: longer than any look takes (time-outs,
+    // waiting for politeness slots). Other instances take the item over when it ends.
+    std::chrono::seconds lease = std::chrono::seconds(600);
 };
 
 // The wait before the next look at an item whose look ended in `outcome`; failCount is the

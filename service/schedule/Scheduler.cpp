@@ -10,8 +10,6 @@ namespace prixolo::service {
 
 namespace {
 
-// How long a claimed item stays ours: longer than any look takes (time-outs, politeness).
-constexpr std::chrono::seconds kLease(600);
 // An idle worker looks for due items at least this often.
 constexpr std::chrono::milliseconds kIdlePoll(1000);
 // After a store error, a worker rests this long before trying again.
@@ -45,7 +43,7 @@ Seconds Scheduler::AskedSince() const {
 
 int Scheduler::RunDue(int limit) {
     const std::vector<ClaimedItem> due =
-        store_.ClaimDue(ToSeconds(clock_.Now()), limit, instance_, kLease, AskedSince());
+        store_.ClaimDue(ToSeconds(clock_.Now()), limit, instance_, settings_.lease, AskedSince());
     for (const ClaimedItem& item : due) Collect(item);
     return static_cast<int>(due.size());
 }

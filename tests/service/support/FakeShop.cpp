@@ -139,6 +139,10 @@ struct FakeShop::Impl {
         NotFound(response);
     }
 
+    static bool InCatalogue(const std::string& sku) {
+        return sku.size() == 12 && sku.rfind(fake_items::kJdCataloguePrefix, 0) == 0;
+    }
+
     void NotFound(httplib::Response& response) {
         response.status = 404;
         response.set_content("<html><body>404 Not Found</body></html>", "text/html");
@@ -159,6 +163,7 @@ struct FakeShop::Impl {
                     R"(<script type="application/ld+json">{"@type":"Product","offers":{"price":"1999.00"}}</script>
 <meta property="product:price:amount" content="1.00">)"));
         }
+        if (InCatalogue(sku)) return Html(response, fx::JdPage(base, sku, "目录商品 " + sku));
         if (sku == items::kJdLoginRedirect)
             return Redirect(response, base + "/passport.jd.com/new/login.aspx?ReturnUrl=x");
         if (sku == items::kJdJsonLdOnly) return Html(response, fx::JsonLdOnlyPage());
@@ -195,6 +200,8 @@ struct FakeShop::Impl {
             return Html(response, fx::JdPriceAnswer(sku, jdPriceFen),
                         "application/json;charset=utf-8");
         }
+        if (InCatalogue(sku))
+            return Html(response, fx::JdPriceAnswer(sku, 499900), "application/json;charset=utf-8");
         if (sku == items::kJdOffShelf)
             return Html(response, fx::JdPriceAnswer(sku, std::nullopt),
                         "application/json;charset=utf-8");
@@ -253,7 +260,8 @@ FakeShop::FakeShop() : impl_(std::make_unique<Impl>()) {
             std::lock_guard<std::mutex> lock(impl.mutex);
             impl.requests.push_back({request.method, request.path, QueryText(request),
                                      request.get_header_value("User-Agent"),
-                                     request.get_header_value("Cookie")});
+                                     request.get_header_value("Cookie"),
+                                     std::chrono::steady_clock::now()});
             return httplib::Server::HandlerResponse::Unhandled;
         });
     impl.server.Get(".*", [&impl](const httplib::Request& request, httplib::Response& response) {

@@ -4,6 +4,7 @@
 // rules is served under a path of its own name: "https://item.jd.com/1.html" becomes
 // "http://127.0.0.1:PORT/item.jd.com/1.html". Every request is recorded.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@ struct RecordedRequest {
     std::string query;  // the decoded parameters as "k=v&k=v", sorted by name; empty if none
     std::string userAgent;
     std::string cookie;
+    std::chrono::steady_clock::time_point at;  // when the request arrived
 };
 
 // Items the fake shop knows. Others answer 404 (JD's price API answers its error text).
@@ -52,6 +54,9 @@ constexpr const char* kJdPriceNegative = "900000000006";
 constexpr const char* kJdPriceHuge = "900000000007";    // 1e309
 constexpr const char* kJdBusy = "900000000008";         // 503
 constexpr const char* kJdRateLimited = "900000000009";  // 429
+// A catalogue of JD items for tests with many items: every sku of 12 digits starting with this
+// has a page and a price (4999.00 yuan).
+constexpr const char* kJdCataloguePrefix = "3000";
 }  // namespace fake_items
 
 class FakeShop {
