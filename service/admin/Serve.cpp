@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kIoThreads = 2;
 constexpr int kAnswerThreads = 8;
-constexpr int kCollectorThreads = 4;
 
 }  // namespace
 
@@ -59,7 +58,7 @@ int Serve(const ServeOptions& options) {
         Routes routes(answers, *store, metrics, scheduler);
         HttpServer server(routes, address, kIoThreads, kAnswerThreads);
 
-        scheduler.Start(kCollectorThreads);
+        scheduler.Start(options.collectors);
         server.Start();
         std::cout << "prixolo-service: 正在监听 " << address.host << ":" << server.Port()
                   << ", 数据库 " << database << std::endl;

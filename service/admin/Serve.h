@@ -14,6 +14,7 @@ struct ServeOptions {
     std::string rules;     // empty: the installed rules file
     double intervalSeconds = 6 * 3600;
     int leaseSeconds = 600;
+    int collectors = 4;  // collector threads; 0: this instance only answers lookups
     int firstWaitMs = 3000;
     int enrolmentsPerMinute = 60;
     long long mostItems = 100000;

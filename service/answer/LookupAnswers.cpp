@@ -1,5 +1,7 @@
 #include "service/answer/LookupAnswers.h"
 
+#include <algorithm>
+
 #include "service/answer/AskerClock.h"
 #include "service/answer/RecordWriter.h"
 
@@ -42,7 +44,17 @@ std::optional<ItemRecord> LookupAnswers::EnrolAndWait(const ItemKey& key,
     const auto waiter = scheduler_.Expect(key);
     if (store_.Enrol(key, now)) metrics_.CountEnrolment();
     scheduler_.Wake();
-    scheduler_.WaitFor(*waiter, settings_.firstWait);
+    // Another instance on the same store may take the item first: then only the store tells
+    // when its first look has ended (a successful one always leaves a point).
+    constexpr std::chrono::milliseconds kStorePoll(100);
+    const auto deadline = std::chrono::steady_clock::now() + settings_.firstWait;
+    for (auto left = settings_.firstWait; left.count() > 0;
+         left = std::chrono::duration_cast<std::chrono::milliseconds>(
+             deadline - std::chrono::steady_clock::now())) {
+        if (scheduler_.WaitFor(*waiter, std::min(left, kStorePoll))) break;
+        std::optional<ItemRecord> record = store_.ReadRecord(key);
+        if (record && !record->points.empty()) return record;
+    }
     return Read(key);
 }
 

@@ -52,6 +52,11 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     serveCommand
+        ->add_option("--collectors", serve.collectors,
+                     "收集线程数; 0: 本实例只回答查询, 由共用数据库的其他实例收集")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    serveCommand
         ->add_option("--lease", serve.leaseSeconds,
                      "收集一件商品时占用它的时长, 秒; 实例死后其他实例在此之后接手")
         ->capture_default_str()

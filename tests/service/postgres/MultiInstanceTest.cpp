@@ -232,6 +232,24 @@ TEST_F(MultiInstanceTest, KilledInstanceItemsAreCollectedByTheOthersOnceItsLease
     }
 }
 
+TEST_F(MultiInstanceTest, FirstLookupWaitsForTheLookOfWhicheverInstanceCollects) {
+    // The asked instance collects nothing; its first wait outlasts the client's 30-second
+    // bound, so only noticing the other instance's look in the store can answer in time.
+    auto arguments = ServeArguments();
+    arguments.insert(arguments.end(), {"--collectors", "0", "--first-wait", "45000"});
+    ServiceProcess asked(arguments);
+    ServiceProcess collector(ServeArguments());
+
+    const std::string sku = CatalogueSku(777);
+    const std::string target =
+        "/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/" + sku +
+        ".html&_=1700000000839";
+    const std::string answer = BodyOf(HttpGet(asked.Port(), target));
+    EXPECT_NE(answer.find("\"Prices\":[["), std::string::npos) << answer;
+    EXPECT_EQ(CollectionsOk(asked), 0);
+    EXPECT_EQ(CollectionsOk(collector), 1);
+}
+
 TEST_F(MultiInstanceTest, TwoInstancesStartingTogetherOnAnEmptyDatabaseCreateTheSchemaOnce) {
     ScratchSchema empty(*testing::TestPostgresUri());
     std::vector<std::future<std::unique_ptr<ServiceProcess>>> starting;
