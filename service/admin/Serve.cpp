@@ -61,7 +61,7 @@ int Serve(const ServeOptions& options) {
         scheduler.Start(options.collectors);
         server.Start();
         std::cout << "prixolo-service: 正在监听 " << address.host << ":" << server.Port()
-                  << ", 数据库 " << database << std::endl;
+                  << ", 数据库 " << ShownDatabase(database) << std::endl;
         server.RunUntilSignalled([&collector] {
             const std::string refused = collector.Reload();
             if (refused.empty()) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <system_error>
 
 #include "service/store/SqliteStore.h"
@@ -25,6 +26,14 @@ std::string DataHome() {
 }  // namespace
 
 std::string DefaultDatabase() { return kSqlitePrefix + DataHome() + "/prixolo/prices.sqlite"; }
+
+std::string ShownDatabase(const std::string& database) {
+    // postgresql://user:password@host/... and ...?password=... (libpq takes both).
+    static const std::regex userPassword(R"(^(postgres(ql)?://[^:@/?]*:)[^@/?]*@)");
+    static const std::regex passwordParameter(R"(([?&]password=)[^&]*)");
+    const std::string hidden = std::regex_replace(database, userPassword, "$1***@");
+    return std::regex_replace(hidden, passwordParameter, "$1***");
+}
 
 std::unique_ptr<Store> OpenStore(const std::string& database) {
     if (database.compare(0, kSqlitePrefix.size(), kSqlitePrefix) == 0) {

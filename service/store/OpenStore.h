@@ -13,6 +13,9 @@ namespace prixolo::service {
 // StoreError with a message for the user on anything else or when the store cannot be opened.
 std::unique_ptr<Store> OpenStore(const std::string& database);
 
+// The database as logs may show it: a password in a PostgreSQL URI replaced by "***".
+std::string ShownDatabase(const std::string& database);
+
 // "sqlite:" + $XDG_DATA_HOME/prixolo/prices.sqlite (~/.local/share when unset). Creates the
 // folder when the store is opened.
 std::string DefaultDatabase();
