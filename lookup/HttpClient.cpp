@@ -30,6 +30,9 @@ struct EasyDeleter {
 struct MultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
 struct ShareDeleter {
     void operator()(CURLSH* share) const { curl_share_cleanup(share); }
 };
@@ -252,6 +255,16 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
     SetOption(easy, CURLOPT_MAXREDIRS, kMaxRedirectsFollowed);
     SetOption(easy, CURLOPT_CONNECTTIMEOUT_MS,
               static_cast<long>(std::max(ConnectTimeout, milliseconds::zero()).count()));
+    SetOption(easy, CURLOPT_TIMEOUT_MS,
+              static_cast<long>(std::max(TotalTimeout, milliseconds::zero()).count()));
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    for (const std::string& header : ExtraHeaders) {
+        curl_slist* appended = curl_slist_append(headers.get(), header.c_str());
+        if (!appended) throw HttpConnectionError("Cannot prepare the request headers");
+        headers.release();
+        headers.reset(appended);
+    }
+    SetOption(easy, CURLOPT_HTTPHEADER, headers.get());
 
     // Detaching the shared jar leaves the handle with no cookie engine: nothing sent or stored.
     SetOption(easy, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
@@ -272,6 +285,7 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
     bool readTimedOut = false;
     const CURLcode result = impl.Perform(std::max(ReadTimeout, milliseconds::zero()), readTimedOut);
     impl.sink = nullptr;
+    SetOption(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
 
     if (impl.sinkFailure) std::rethrow_exception(impl.sinkFailure);
     if (readTimedOut) throw HttpConnectionError("Read timed out");
@@ -297,6 +311,18 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
         throw HttpProtocolError(line, responseCode_);
     }
     return responseCode_;
+}
+
+std::string HttpClient::RedirectUrl() const {
+    char* url = nullptr;
+    curl_easy_getinfo(impl_->easy.get(), CURLINFO_REDIRECT_URL, &url);
+    return url ? std::string(url) : std::string();
+}
+
+std::string HttpClient::ContentType() const {
+    char* type = nullptr;
+    curl_easy_getinfo(impl_->easy.get(), CURLINFO_CONTENT_TYPE, &type);
+    return type ? std::string(type) : std::string();
 }
 
 }  // namespace prixolo

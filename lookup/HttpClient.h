@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -82,7 +83,11 @@ class HttpClient {
     // The most body bytes one response may carry; 0 means no limit. A longer body aborts the
     // request with HttpConnectionError.
     std::size_t MaxBodyBytes = 0;
+    // The longest a whole request may take, redirects included; 0 means no limit.
+    std::chrono::milliseconds TotalTimeout{0};
     std::string UserAgent = DefaultUserAgent();
+    // Sent as given with every request, e.g. "Cookie: a=b".
+    std::vector<std::string> ExtraHeaders;
 
     // "Prixolo/" and the program's version.
     static std::string DefaultUserAgent();
@@ -95,6 +100,10 @@ class HttpClient {
     int Get(const QString& url, ByteSink& sink);
 
     int ResponseCode() const { return responseCode_; }
+    // Of the last response: where a redirect that was not followed points (empty when none),
+    // and the Content-Type header (empty when none).
+    std::string RedirectUrl() const;
+    std::string ContentType() const;
 
     // The URL as it goes on the wire: characters that cannot stand in a request line (space,
     // controls, non-ASCII) percent-encoded, the fragment dropped.

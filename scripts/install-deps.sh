@@ -10,10 +10,16 @@ packages=(
     libcurl4-openssl-dev ca-certificates libpcre3-dev libjpeg-dev libgif-dev
     # fonts: Tahoma-compatible Latin text and simplified Chinese
     fonts-wine fonts-wqy-microhei fontconfig
+    # the price-history service (service/)
+    libboost-dev libsqlite3-dev libcli11-dev libtomlplusplus-dev libxml2-dev nlohmann-json3-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+    # the price service's PostgreSQL store: client library, and the server its tests start
+    libpq-dev postgresql
     # the start-up benchmark's peak-memory reading (bench/startup_bench.sh)
     time
+    # the service benchmarks (bench/service/): load generator and the static-file comparison
+    wrk nginx-light sqlite3
     # fuzzing (clang with libFuzzer) and the command-line client the lookup benchmark compares with
     clang libclang-rt-14-dev curl
 )

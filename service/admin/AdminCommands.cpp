@@ -1,0 +1,183 @@
+#include "service/admin/AdminCommands.h"
+
+#include <algorithm>
+#include <ctime>
+#include <istream>
+#include <map>
+#include <ostream>
+
+#include "service/admin/Csv.h"
+#include "service/answer/RecordWriter.h"
+#include "service/metrics/Metrics.h"
+#include "service/store/ShopColumn.h"
+
+namespace prixolo::service {
+
+namespace {
+
+constexpr std::size_t kLongestSecondsText = 12;
+
+std::string UtcText(std::optional<Seconds> at) {
+    if (!at) return "-";
+    const std::time_t time = static_cast<std::time_t>(*at);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%SZ", &parts);
+    return buffer;
+}
+
+// Runs `act` for every link that names an item; reports the others. 0 when all did.
+template <typename Act>
+int ForEachLink(AdminContext& context, const std::vector<std::string>& links, Act act) {
+    int status = 0;
+    for (const std::string& link : links) {
+        const std::optional<ItemKey> key = KeyOfLink(link, context.hosts);
+        if (!key) {
+            context.err << "不是可识别的商品链接: " << link << "\n";
+            status = 1;
+            continue;
+        }
+        if (!act(*key)) status = 1;
+    }
+    return status;
+}
+
+std::vector<std::string> ShopsWithBrokenRule(std::vector<ItemStatus> items, int empties) {
+    std::stable_sort(items.begin(), items.end(), [](const ItemStatus& a, const ItemStatus& b) {
+        return a.lastCheckedAt.value_or(0) > b.lastCheckedAt.value_or(0);
+    });
+    std::map<std::string, std::pair<int, bool>> seen;  // shop: looked at, all empty so far
+    for (const ItemStatus& status : items) {
+        if (!status.lastCheckedAt) continue;
+        auto& [count, allEmpty] =
+            seen.try_emplace(ShopColumn(status.key.ref.shop), 0, true).first->second;
+        if (count >= empties) continue;
+        ++count;
+        allEmpty = allEmpty && status.lastError.rfind(OutcomeName(CollectOutcome::Empty), 0) == 0;
+    }
+    std::vector<std::string> broken;
+    for (const auto& [shop, state] : seen) {
+        if (state.first >= empties && state.second) broken.push_back(shop);
+    }
+    return broken;
+}
+
+}  // namespace
+
+int TrackLinks(AdminContext& context, const std::vector<std::string>& links) {
+    return ForEachLink(context, links, [&](const ItemKey& key) {
+        const bool created = context.store.Enrol(key, context.now);
+        context.out << (created ? "已加入: " : "已在跟踪: ") << key.Text() << "\n";
+        return true;
+    });
+}
+
+int UntrackLinks(AdminContext& context, const std::vector<std::string>& links) {
+    return ForEachLink(context, links, [&](const ItemKey& key) {
+        if (!context.store.Untrack(key)) {
+            context.err << "没有跟踪这个商品: " << key.Text() << "\n";
+            return false;
+        }
+        context.out << "已删除: " << key.Text() << "\n";
+        return true;
+    });
+}
+
+int ImportCsv(AdminContext& context, std::istream& csv) {
+    int lineNumber = 0;
+    int imported = 0;
+    int bad = 0;
+    std::string line;
+    const auto refuse = [&](const std::string& why) {
+        context.err << "第 " << lineNumber << " 行: " << why << "\n";
+        ++bad;
+    };
+    while (std::getline(csv, line)) {
+        ++lineNumber;
+        if (line.empty() || line == "\r") continue;
+        const std::optional<std::vector<std::string>> fields = SplitCsvLine(line);
+        if (!fields) {
+            refuse("引号没有闭合");
+            continue;
+        }
+        if (lineNumber == 1 && fields->front().rfind("link", 0) == 0) continue;
+        if (fields->size() != 3) {
+            refuse("应为 链接,秒数,价格 三列, 实为 " + std::to_string(fields->size()) + " 列");
+            continue;
+        }
+        const std::optional<ItemKey> key = KeyOfLink((*fields)[0], context.hosts);
+        if (!key) {
+            refuse("不是可识别的商品链接: " + (*fields)[0]);
+            continue;
+        }
+        const std::string& seconds = (*fields)[1];
+        if (seconds.empty() || seconds.size() > kLongestSecondsText ||
+            seconds.find_first_not_of("0123456789") != std::string::npos) {
+            refuse("时间应为 1970 年以来的秒数: " + seconds);
+            continue;
+        }
+        PricePoint point;
+        point.at = std::stoll(seconds);
+        if (!(*fields)[2].empty()) {
+            point.priceFen = FenFromYuanText((*fields)[2]);
+            if (!point.priceFen) {
+                refuse("价格应为元, 最多两位小数: " + (*fields)[2]);
+                continue;
+            }
+        }
+        context.store.ImportPoint(*key, point, context.now);
+        ++imported;
+    }
+    context.out << "导入 " << imported << " 行, 拒绝 " << bad << " 行\n";
+    return bad == 0 ? 0 : 1;
+}
+
+int ExportCsv(AdminContext& context, const std::string& link) {
+    std::vector<ItemKey> keys;
+    if (!link.empty()) {
+        const std::optional<ItemKey> key = KeyOfLink(link, context.hosts);
+        if (!key) {
+            context.err << "不是可识别的商品链接: " << link << "\n";
+            return 1;
+        }
+        keys.push_back(*key);
+    } else {
+        for (const ItemStatus& status : context.store.List()) keys.push_back(status.key);
+    }
+    context.out << "link,seconds,price\n";
+    for (const ItemKey& key : keys) {
+        const std::optional<ItemRecord> record = context.store.ReadRecord(key);
+        if (!record) {
+            context.err << "没有跟踪这个商品: " << key.Text() << "\n";
+            return 1;
+        }
+        const std::string itemLink = CsvField(LinkOfKey(key, context.hosts));
+        for (const PricePoint& point : record->points) {
+            context.out << itemLink << "," << point.at << ","
+                        << (point.priceFen ? YuanText(*point.priceFen) : "") << "\n";
+        }
+    }
+    return 0;
+}
+
+int ListItems(AdminContext& context, std::chrono::seconds pauseAfter, int emptiesForBrokenRule) {
+    const std::vector<ItemStatus> items = context.store.List();
+    for (const std::string& shop : ShopsWithBrokenRule(items, emptiesForBrokenRule)) {
+        context.out << "规则失效: " << shop << " 的页面连续 " << emptiesForBrokenRule
+                    << " 次解析不出任何内容\n";
+    }
+    context.out << "商品\t最后检查(UTC)\t最后价格\t失败次数\t下次检查(UTC)\t状态\t标题\t最后错误\n";
+    for (const ItemStatus& status : items) {
+        std::string state = "跟踪中";
+        if (status.gone) state = "已下架";
+        if (status.lastRequestedAt < context.now - pauseAfter.count()) state = "已暂停";
+        context.out << status.key.Text() << "\t" << UtcText(status.lastCheckedAt) << "\t"
+                    << (status.lastPriceFen ? YuanText(*status.lastPriceFen) : "-") << "\t"
+                    << status.failCount << "\t" << UtcText(status.nextCheckAt) << "\t" << state
+                    << "\t" << status.title << "\t" << status.lastError << "\n";
+    }
+    return 0;
+}
+
+}  // namespace prixolo::service

@@ -1,0 +1,34 @@
+#pragma once
+
+// The admin commands that work on the store directly: track, untrack, import, export, list. Each
+// writes what it did to `out`, problems to `err`, and returns the process exit code.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "service/answer/ItemKeys.h"
+#include "service/store/Store.h"
+
+namespace prixolo::service {
+
+struct AdminContext {
+    Store& store;
+    ShopHosts hosts;
+    Seconds now = 0;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+int TrackLinks(AdminContext& context, const std::vector<std::string>& links);
+int UntrackLinks(AdminContext& context, const std::vector<std::string>& links);
+// Rows of link, seconds since 1970 UTC, price in yuan (empty: out of stock). A first row that
+// starts with "link" is a header. Bad rows are reported by line number; good rows are kept.
+int ImportCsv(AdminContext& context, std::istream& csv);
+// All items, or the one named by `link`, in the import format.
+int ExportCsv(AdminContext& context, const std::string& link);
+// Items with their last check, last price and failures; first the shops whose rule looks broken:
+// their six most recently checked items all parsed to nothing.
+int ListItems(AdminContext& context, std::chrono::seconds pauseAfter, int emptiesForBrokenRule);
+
+}  // namespace prixolo::service

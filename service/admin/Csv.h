@@ -1,0 +1,19 @@
+#pragma once
+
+// The small CSV dialect of `import` and `export`: comma separated, fields with a comma, quote or
+// line break in double quotes, quotes doubled.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace prixolo::service {
+
+// The fields of one line, or nothing when its quotes do not close.
+std::optional<std::vector<std::string>> SplitCsvLine(const std::string& line);
+std::string CsvField(const std::string& text);
+
+// "12.34", "12.3", "12" -> fen; nothing for anything else (signs, exponents, three decimals).
+std::optional<std::int64_t> FenFromYuanText(const std::string& text);
+
+}  // namespace prixolo::service

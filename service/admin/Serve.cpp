@@ -1,0 +1,87 @@
+#include "service/admin/Serve.h"
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <random>
+
+#include "service/answer/LookupAnswers.h"
+#include "service/collect/HttpPageFetcher.h"
+#include "service/collect/ShopRules.h"
+#include "service/http/HttpServer.h"
+#include "service/http/Routes.h"
+#include "service/schedule/RulesCollector.h"
+#include "service/schedule/Scheduler.h"
+#include "service/store/OpenStore.h"
+#include "service/store/SqliteDb.h"
+
+namespace prixolo::service {
+
+namespace {
+
+constexpr int kIoThreads = 2;
+constexpr int kAnswerThreads = 8;
+
+}  // namespace
+
+std::string DefaultRulesPath() {
+    for (const char* candidate : {PRIXOLO_INSTALLED_RULES, PRIXOLO_SOURCE_RULES}) {
+        if (std::filesystem::exists(candidate)) return candidate;
+    }
+    return PRIXOLO_INSTALLED_RULES;
+}
+
+int Serve(const ServeOptions& options) {
+    try {
+        const ListenAddress address = ParseListenAddress(options.listen);
+        const std::string database =
+            options.database.empty() ? DefaultDatabase() : options.database;
+        std::unique_ptr<Store> store = OpenStore(database);
+        RulesCollector collector(options.rules.empty() ? DefaultRulesPath() : options.rules);
+        HttpPageFetcher network;
+        SystemClock clock;
+        Metrics metrics;
+
+        ScheduleSettings schedule;
+        schedule.interval =
+            std::chrono::seconds(std::max<long long>(1, std::llround(options.intervalSeconds)));
+        schedule.lease = std::chrono::seconds(options.leaseSeconds);
+        Scheduler scheduler(*store, collector, network, clock, schedule, metrics,
+                            std::random_device()());
+
+        AnswerSettings answerSettings;
+        answerSettings.firstWait = std::chrono::milliseconds(options.firstWaitMs);
+        answerSettings.enrolmentsPerMinute = options.enrolmentsPerMinute;
+        answerSettings.mostItems = options.mostItems;
+        LookupAnswers answers(*store, scheduler, clock, metrics, CompiledShopHosts(),
+                              answerSettings);
+        Routes routes(answers, *store, metrics, scheduler);
+        HttpServer server(routes, address, kIoThreads, kAnswerThreads);
+
+        scheduler.Start(options.collectors);
+        server.Start();
+        std::cout << "prixolo-service: 正在监听 " << address.host << ":" << server.Port()
+                  << ", 数据库 " << ShownDatabase(database) << std::endl;
+        server.RunUntilSignalled([&collector] {
+            const std::string refused = collector.Reload();
+            if (refused.empty()) {
+                std::cerr << "prixolo-service: 已重新读取商店规则" << std::endl;
+            } else {
+                std::cerr << "prixolo-service: 商店规则有误, 继续使用原规则: " << refused
+                          << std::endl;
+            }
+        });
+        std::cerr << "prixolo-service: 正在停止" << std::endl;
+        server.Stop();
+        scheduler.Stop();
+        return 0;
+    } catch (const std::system_error& error) {
+        std::cerr << "prixolo-service: 无法监听 " << options.listen << ": " << error.what()
+                  << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "prixolo-service: " << error.what() << std::endl;
+    }
+    return 1;
+}
+
+}  // namespace prixolo::service

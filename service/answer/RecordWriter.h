@@ -1,0 +1,34 @@
+#pragma once
+
+// The record as the lookup reads it: by text markers, decoded as code page 936. Hence a pure
+// ASCII body, every text as \u escapes, "Prices" last so that its list ends in "]}".
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "service/store/Store.h"
+
+namespace prixolo::service {
+
+// The record of an item for an asker `offset` away from UTC; "{}" when it has no point yet.
+// Out-of-stock points are left out (the lookup would show them as a zero price), and so are
+// points whose shifted time does not fit the lookup's signed 32-bit seconds (past 2038-01-19).
+std::string WriteRecord(const ItemRecord& record, std::chrono::seconds offset);
+
+// "12.34" from 1234 fen; "-0.05" from -5.
+std::string YuanText(std::int64_t fen);
+
+// The text as a JSON string body made only of \u escapes of its UTF-16 code units: the lookup cuts
+// the title at every "\u" and reads each piece as one hexadecimal number, so plain characters
+// between escapes would be misread. Invalid UTF-8 bytes become U+FFFD.
+std::string EscapedText(const std::string& utf8);
+
+// The URL with "/" as "\/"; bytes the lookup could misread (outside printable ASCII, '"', '\\')
+// are percent-encoded.
+std::string EscapedUrl(const std::string& url);
+
+// The shop's name as shown to users.
+std::string ShopDisplayName(Shop shop);
+
+}  // namespace prixolo::service

@@ -1,0 +1,121 @@
+#include "service/collect/HttpPageFetcher.h"
+
+#include <QString>
+
+#include "lookup/HttpClient.h"
+#include "service/collect/UrlTemplate.h"
+
+namespace prixolo::service {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool IsRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool RedirectAllowed(const std::string& url, const std::vector<std::string>& allowedDomains) {
+    const std::string host = HostOf(url);  // empty unless http or https
+    if (host.empty()) return false;
+    for (const std::string& domain : allowedDomains) {
+        if (HostWithinDomain(host, domain)) return true;
+    }
+    return false;
+}
+
+int RemainingMs(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<std::int64_t>(1, left.count()));
+}
+
+// Holds at most `limit` bytes; the client stops the transfer on a larger body before this.
+class CappedSink : public ByteSink {
+  public:
+    explicit CappedSink(std::size_t limit) : limit_(limit) {}
+    bool Write(const char* data, std::size_t size) override {
+        if (size > limit_ - bytes_.size()) return false;
+        bytes_.append(data, size);
+        return true;
+    }
+    std::string& Bytes() { return bytes_; }
+
+  private:
+    std::size_t limit_;
+    std::string bytes_;
+};
+
+}  // namespace
+
+HttpPageFetcher::HttpPageFetcher(FetchLimits limits) : limits_(limits) {}
+
+FetchedPage HttpPageFetcher::Fetch(const std::string& url,
+                                   const std::vector<std::string>& allowedDomains) {
+    return Fetch(url, allowedDomains, {});
+}
+
+FetchedPage HttpPageFetcher::Fetch(const std::string& url,
+                                   const std::vector<std::string>& allowedDomains,
+                                   const std::vector<std::string>& headers) {
+    FetchedPage page;
+    page.finalUrl = url;
+    if (HostOf(url).empty()) {
+        page.error = "only http and https URLs are fetched";
+        return page;
+    }
+    const Clock::time_point deadline = Clock::now() + limits_.totalTimeout;
+    try {
+        // One client per fetch: cookies a shop sets while redirecting go back to it, and no
+        // state is shared between items or threads.
+        HttpClient client;
+        client.HandleRedirects = false;
+        client.ConnectTimeout = static_cast<int>(limits_.connectTimeout.count());
+        client.ReadTimeout = static_cast<int>(limits_.readTimeout.count());
+        client.MaxBodyBytes = limits_.maxBodyBytes;
+        client.ExtraHeaders = headers;
+
+        for (int hop = 0;; ++hop) {
+            if (Clock::now() >= deadline) {
+                page.error = "time-out";
+                return page;
+            }
+            client.TotalTimeout = RemainingMs(deadline);
+            CappedSink sink(limits_.maxBodyBytes);
+            try {
+                page.status = client.Get(QString::fromStdString(page.finalUrl), sink);
+                page.body = std::move(sink.Bytes());
+                page.contentType = client.ContentType();
+                return page;
+            } catch (const HttpProtocolError& error) {
+                page.status = error.Code();
+                page.contentType = client.ContentType();
+                if (!IsRedirect(page.status)) return page;
+                const std::string target = client.RedirectUrl();
+                if (target.empty()) {
+                    page.error = "a redirect without a target";
+                    return page;
+                }
+                if (!RedirectAllowed(target, allowedDomains)) {
+                    page.error = "a redirect to " + HostOf(target) + " was not followed";
+                    return page;
+                }
+                if (hop >= limits_.maxRedirects) {
+                    page.error = "too many redirects";
+                    return page;
+                }
+                page.finalUrl = target;
+            }
+        }
+    } catch (const std::exception& error) {
+        page.status = 0;
+        page.body.clear();
+        page.error = error.what();
+    } catch (...) {
+        page.status = 0;
+        page.body.clear();
+        page.error = "unknown failure";
+    }
+    return page;
+}
+
+}  // namespace prixolo::service

@@ -1,0 +1,34 @@
+#pragma once
+
+// The real fetcher: the project's libcurl client with our user agent, time-outs, a size cap and
+// redirects followed only into the allowed domains.
+
+#include <chrono>
+#include <cstddef>
+
+#include "service/collect/Collection.h"
+
+namespace prixolo::service {
+
+struct FetchLimits {
+    std::chrono::milliseconds connectTimeout{10000};
+    std::chrono::milliseconds readTimeout{20000};   // longest silence
+    std::chrono::milliseconds totalTimeout{45000};  // whole answer, redirects included
+    std::size_t maxBodyBytes = 8u << 20;
+    int maxRedirects = 5;
+};
+
+class HttpPageFetcher : public PageFetcher {
+  public:
+    explicit HttpPageFetcher(FetchLimits limits = {});
+
+    FetchedPage Fetch(const std::string& url,
+                      const std::vector<std::string>& allowedDomains) override;
+    FetchedPage Fetch(const std::string& url, const std::vector<std::string>& allowedDomains,
+                      const std::vector<std::string>& headers) override;
+
+  private:
+    FetchLimits limits_;
+};
+
+}  // namespace prixolo::service

@@ -1,0 +1,316 @@
+#include "service/collect/ShopRules.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "service/collect/HtmlPage.h"
+#include "service/collect/JsonAnswer.h"
+#include "service/collect/TextDecoding.h"
+#include "service/collect/TextHelpers.h"
+#include "service/collect/TextPattern.h"
+#include "service/collect/UrlTemplate.h"
+
+namespace prixolo::service {
+namespace {
+
+constexpr std::chrono::milliseconds kDefaultGap{5000};
+constexpr std::int64_t kMaxGapMs = 24 * 3600 * 1000;
+constexpr std::size_t kMaxRulesBytes = 1u << 20;
+
+// Builds the rules of one file, naming the file and line in every complaint.
+class RulesReader {
+  public:
+    explicit RulesReader(std::string sourceName) : source_(std::move(sourceName)) {}
+
+    [[noreturn]] void Fail(int line, const std::string& message) const {
+        throw RulesError(source_ + ":" + std::to_string(line) + ": " + message);
+    }
+    [[noreturn]] void Fail(const toml::node& node, const std::string& message) const {
+        Fail(static_cast<int>(node.source().begin.line), message);
+    }
+
+    ShopRule ReadShop(Shop shop, const toml::table& table) const {
+        ShopRule rule;
+        rule.shop = shop;
+        const std::string name = ShopName(shop);
+        static const std::set<std::string> kKeys = {
+            "enabled",      "id",           "shop_code",        "charset",
+            "min_gap_ms",   "headers",      "redirect_domains", "blocked_markers",
+            "blocked_urls", "out_of_stock", "request",          "title",
+            "price",        "picture",      "availability"};
+        for (const auto& [key, node] : table) {
+            if (!kKeys.count(std::string(key.str())))
+                Fail(node, "unknown key \"" + std::string(key.str()) + "\" in [" + name + "]");
+        }
+
+        rule.enabled = Boolean(table, "enabled", true);
+        rule.needsShopCode = Boolean(table, "shop_code", false);
+        const std::string idCheck = String(table, "id", "digits");
+        if (idCheck == "digits") {
+            rule.idCheck = IdCheck::Digits;
+        } else if (idCheck == "asin") {
+            rule.idCheck = IdCheck::Alnum10;
+        } else {
+            Fail(*table.get("id"), "id must be \"digits\" or \"asin\", not \"" + idCheck + "\"");
+        }
+        rule.charset = String(table, "charset", "utf-8");
+        if (!IsKnownCharset(rule.charset))
+            Fail(*table.get("charset"), "unknown charset \"" + rule.charset + "\"");
+        rule.minGap = Gap(table);
+        rule.headers = Strings(table, "headers");
+        for (const std::string& header : rule.headers) CheckHeader(table, header);
+        rule.redirectDomains = Strings(table, "redirect_domains");
+        for (std::string& domain : rule.redirectDomains) domain = AsciiLower(domain);
+        rule.blockedMarkers = Strings(table, "blocked_markers");
+        rule.blockedUrls = Strings(table, "blocked_urls");
+        rule.outOfStockPatterns = Strings(table, "out_of_stock");
+        for (const std::string& pattern : rule.outOfStockPatterns)
+            CheckPattern(*table.get("out_of_stock"), pattern);
+
+        rule.requests = Requests(table, rule);
+        rule.title = Field(table, "title", rule);
+        rule.price = Field(table, "price", rule);
+        rule.picture = Field(table, "picture", rule);
+        rule.availability = Field(table, "availability", rule);
+        return rule;
+    }
+
+  private:
+    bool Boolean(const toml::table& table, const char* key, bool fallback) const {
+        const toml::node* node = table.get(key);
+        if (!node) return fallback;
+        if (!node->is_boolean()) Fail(*node, std::string(key) + " must be true or false");
+        return node->as_boolean()->get();
+    }
+
+    std::string String(const toml::table& table, const char* key, std::string fallback) const {
+        const toml::node* node = table.get(key);
+        if (!node) return fallback;
+        if (!node->is_string()) Fail(*node, std::string(key) + " must be a string");
+        return node->as_string()->get();
+    }
+
+    std::vector<std::string> Strings(const toml::table& table, const char* key) const {
+        std::vector<std::string> values;
+        const toml::node* node = table.get(key);
+        if (!node) return values;
+        const toml::array* array = node->as_array();
+        if (!array) Fail(*node, std::string(key) + " must be a list of strings");
+        for (const toml::node& entry : *array) {
+            if (!entry.is_string()) Fail(entry, std::string(key) + " must be a list of strings");
+            values.push_back(entry.as_string()->get());
+        }
+        return values;
+    }
+
+    std::chrono::milliseconds Gap(const toml::table& table) const {
+        const toml::node* node = table.get("min_gap_ms");
+        if (!node) return kDefaultGap;
+        if (!node->is_integer()) Fail(*node, "min_gap_ms must be a whole number of milliseconds");
+        const std::int64_t ms = node->as_integer()->get();
+        if (ms < 0 || ms > kMaxGapMs) Fail(*node, "min_gap_ms must lie between 0 and one day");
+        return std::chrono::milliseconds(ms);
+    }
+
+    void CheckHeader(const toml::table& table, const std::string& header) const {
+        const toml::node& node = *table.get("headers");
+        const std::size_t colon = header.find(':');
+        const bool clean = std::none_of(header.begin(), header.end(),
+                                        [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+        if (colon == std::string::npos || colon == 0 || !clean)
+            Fail(node, "a header must read \"Name: value\" on one line");
+    }
+
+    void CheckPattern(const toml::node& node, const std::string& pattern) const {
+        try {
+            TextPattern{pattern};
+        } catch (const std::invalid_argument& error) {
+            Fail(node, "bad regular expression \"" + pattern + "\": " + error.what());
+        }
+    }
+
+    std::vector<RequestTemplate> Requests(const toml::table& table, const ShopRule& rule) const {
+        const std::string shop = ShopName(rule.shop);
+        const toml::node* node = table.get("request");
+        if (!node)
+            Fail(static_cast<int>(table.source().begin.line), "[" + shop + "] has no request");
+        const toml::array* array = node->as_array();
+        if (!array) Fail(*node, "request must be a list of [[" + shop + ".request]] tables");
+
+        std::vector<RequestTemplate> requests;
+        for (const toml::node& entry : *array) {
+            const toml::table* request = entry.as_table();
+            if (!request) Fail(entry, "request must be a list of [[" + shop + ".request]] tables");
+            for (const auto& [key, value] : *request) {
+                if (key.str() != "name" && key.str() != "url")
+                    Fail(value, "unknown key \"" + std::string(key.str()) + "\" in a request");
+            }
+            RequestTemplate made;
+            made.line = static_cast<int>(entry.source().begin.line);
+            made.name = String(*request, "name", "");
+            made.urlTemplate = String(*request, "url", "");
+            if (made.name.empty()) Fail(entry, "a request needs a name");
+            for (const RequestTemplate& earlier : requests) {
+                if (earlier.name == made.name)
+                    Fail(entry, "the request \"" + made.name + "\" is named twice");
+            }
+            const std::string problem = TemplateProblem(made.urlTemplate, rule.needsShopCode);
+            if (!problem.empty()) {
+                const toml::node* url = request->get("url");
+                Fail(url ? *url : entry,
+                     "bad url template \"" + made.urlTemplate + "\": " + problem);
+            }
+            requests.push_back(std::move(made));
+        }
+        if (requests.empty() || requests.front().name != "page")
+            Fail(*node, "the first request of [" + shop + "] must be the page, named \"page\"");
+        return requests;
+    }
+
+    FieldRule Field(const toml::table& table, const char* field, const ShopRule& rule) const {
+        FieldRule made;
+        const toml::node* node = table.get(field);
+        if (!node) return made;
+        const toml::array* array = node->as_array();
+        if (!array)
+            Fail(*node, std::string(field) + " must be a list of [[shop." + field + "]] tables");
+        for (const toml::node& entry : *array) {
+            const toml::table* source = entry.as_table();
+            if (!source) Fail(entry, std::string(field) + " must be a list of tables");
+            made.sources.push_back(Source(*source, field, rule));
+        }
+        return made;
+    }
+
+    FieldSource Source(const toml::table& table, const char* field, const ShopRule& rule) const {
+        FieldSource source;
+        source.line = static_cast<int>(table.source().begin.line);
+        for (const auto& [key, value] : table) {
+            const std::string name(key.str());
+            if (name != "request" && name != "xpath" && name != "json" && name != "regex")
+                Fail(value, "unknown key \"" + name + "\" in " + field);
+        }
+        source.request = String(table, "request", "page");
+        source.xpath = String(table, "xpath", "");
+        source.json = String(table, "json", "");
+        source.regex = String(table, "regex", "");
+        const int kinds = !source.xpath.empty() + !source.json.empty() + !source.regex.empty();
+        if (kinds != 1)
+            Fail(source.line, std::string(field) + " needs exactly one of xpath, json, regex");
+
+        const bool known =
+            std::any_of(rule.requests.begin(), rule.requests.end(),
+                        [&](const RequestTemplate& r) { return r.name == source.request; });
+        if (!known) Fail(source.line, "no request is named \"" + source.request + "\"");
+        if (!source.xpath.empty() && !IsValidXPath(source.xpath))
+            Fail(*table.get("xpath"), "bad XPath \"" + source.xpath + "\"");
+        if (!source.json.empty() && !IsValidJsonPath(source.json))
+            Fail(*table.get("json"), "bad JSON path \"" + source.json + "\"");
+        if (!source.regex.empty()) CheckPattern(*table.get("regex"), source.regex);
+        return source;
+    }
+
+    std::string source_;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw RulesError(path + ": cannot be read");
+    std::string text;
+    char buffer[8192];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(file.gcount()));
+        if (text.size() > kMaxRulesBytes) throw RulesError(path + ": larger than 1 MiB");
+    }
+    if (file.bad()) throw RulesError(path + ": cannot be read");
+    return text;
+}
+
+}  // namespace
+
+std::string ShopName(Shop shop) {
+    switch (shop) {
+        case Shop::Taobao:
+            return "taobao";
+        case Shop::Jd:
+            return "jd";
+        case Shop::Dangdang:
+            return "dangdang";
+        case Shop::Amazon:
+            return "amazon";
+        case Shop::Suning:
+            return "suning";
+    }
+    return "unknown";
+}
+
+std::optional<Shop> ShopFromName(const std::string& name) {
+    for (const Shop shop : {Shop::Taobao, Shop::Jd, Shop::Dangdang, Shop::Amazon, Shop::Suning}) {
+        if (ShopName(shop) == name) return shop;
+    }
+    return std::nullopt;
+}
+
+ShopRules ShopRules::Load(const std::string& path) { return Parse(ReadFile(path), path); }
+
+ShopRules ShopRules::Parse(const std::string& text, const std::string& sourceName) {
+    toml::table document;
+    try {
+        document = toml::parse(text, sourceName);
+    } catch (const toml::parse_error& error) {
+        throw RulesError(sourceName + ":" + std::to_string(error.source().begin.line) + ": " +
+                         std::string(error.description()));
+    }
+    const RulesReader reader(sourceName);
+    ShopRules rules;
+    for (const auto& [key, node] : document) {
+        const std::string name(key.str());
+        const std::optional<Shop> shop = ShopFromName(name);
+        if (!shop) reader.Fail(node, "unknown shop \"" + name + "\"");
+        const toml::table* table = node.as_table();
+        if (!table) reader.Fail(node, "[" + name + "] must be a table");
+        rules.rules_[*shop] = reader.ReadShop(*shop, *table);
+    }
+    return rules;
+}
+
+const ShopRule* ShopRules::Find(Shop shop) const {
+    const auto found = rules_.find(shop);
+    return found == rules_.end() ? nullptr : &found->second;
+}
+
+ShopRule* ShopRules::Find(Shop shop) {
+    const auto found = rules_.find(shop);
+    return found == rules_.end() ? nullptr : &found->second;
+}
+
+std::chrono::milliseconds ShopRules::MinGap(Shop shop) const {
+    const ShopRule* rule = Find(shop);
+    return rule ? rule->minGap : kDefaultGap;
+}
+
+std::chrono::milliseconds ShopRules::MinGapForHost(const std::string& host) const {
+    std::optional<std::chrono::milliseconds> gap;
+    const std::string wanted = AsciiLower(host);
+    for (const auto& [shop, rule] : rules_) {
+        for (const RequestTemplate& request : rule.requests) {
+            if (HostOf(request.urlTemplate) == wanted)
+                gap = gap ? std::max(*gap, rule.minGap) : rule.minGap;
+        }
+    }
+    return gap.value_or(kDefaultGap);
+}
+
+bool ShopRules::AcceptsId(const ItemRef& item) const {
+    const ShopRule* rule = Find(item.shop);
+    if (!rule) return false;
+    if (!IdPasses(item.id, rule->idCheck)) return false;
+    if (rule->needsShopCode) return IdPasses(item.shopCode, IdCheck::Digits);
+    return item.shopCode.empty();
+}
+
+}  // namespace prixolo::service

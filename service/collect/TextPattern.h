@@ -1,0 +1,30 @@
+#pragma once
+
+// A regular expression of the rules file (PCRE, UTF-8), bounded so a hostile page cannot make a
+// match run away.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace prixolo::service {
+
+class TextPattern {
+  public:
+    // Throws std::invalid_argument with PCRE's message when the pattern does not compile.
+    explicit TextPattern(const std::string& pattern);
+    ~TextPattern();
+    TextPattern(TextPattern&&) noexcept;
+    TextPattern& operator=(TextPattern&&) noexcept;
+
+    // The first match's first capture group, or the whole match when the pattern has no group.
+    // Nothing when there is no match or matching gave up.
+    std::optional<std::string> Find(const std::string& utf8Text) const;
+    bool Matches(const std::string& utf8Text) const { return Find(utf8Text).has_value(); }
+
+  private:
+    struct Compiled;
+    std::shared_ptr<const Compiled> compiled_;
+};
+
+}  // namespace prixolo::service

@@ -1,0 +1,35 @@
+#pragma once
+
+// Item ids and the URLs composed from them. Nothing but plain ASCII letters and digits ever goes
+// into a URL, so an id can neither leave the template's host nor its path.
+
+#include <optional>
+#include <string>
+
+#include "service/collect/Collection.h"
+
+namespace prixolo::service {
+
+// How an item id is checked before anything is composed from it.
+enum class IdCheck {
+    Digits,   // 1 to 20 ASCII digits
+    Alnum10,  // exactly 10 ASCII letters or digits (Amazon's ASIN)
+};
+
+bool IdPasses(const std::string& id, IdCheck check);
+
+// What is wrong with a URL template, or "" when nothing is: it must be an http or https URL
+// with a fixed host, name {id} or {id18}, and use {shop_code} only where the shop has one.
+std::string TemplateProblem(const std::string& urlTemplate, bool shopHasCode);
+
+// The URL of one template for one item, or nothing when a value is not plain ASCII letters and
+// digits, {id18} meets an id longer than 18, or the template names an unknown placeholder.
+std::optional<std::string> ComposeUrl(const std::string& urlTemplate, const ItemRef& item);
+
+// The lower-case host of an http or https URL, without port: "item.jd.com"; empty if none.
+std::string HostOf(const std::string& url);
+
+// True when host is domain or one of its sub-domains ("www.jd.com" is within "jd.com").
+bool HostWithinDomain(const std::string& host, const std::string& domain);
+
+}  // namespace prixolo::service

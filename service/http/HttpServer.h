@@ -1,0 +1,44 @@
+#pragma once
+
+// The HTTP front: Boost.Beast over Boost.Asio. Accepts and reads on a few I/O threads with
+// keep-alive; answers are worked out on a separate pool, because a first query may wait for the
+// item's first look and must not hold up other connections meanwhile.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/http/Routes.h"
+
+namespace prixolo::service {
+
+struct ListenAddress {
+    std::string host = "127.0.0.1";
+    unsigned short port = 18080;
+};
+
+// "HOST:PORT"; throws std::invalid_argument with a message for the user.
+ListenAddress ParseListenAddress(const std::string& text);
+
+class HttpServer {
+  public:
+    // Binds at once (throws std::system_error when the address is taken).
+    HttpServer(Routes& routes, const ListenAddress& address, int ioThreads, int answerThreads);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    unsigned short Port() const;
+    void Start();
+    // Runs `onHangUp` on SIGHUP; returns after SIGINT or SIGTERM.
+    void RunUntilSignalled(const std::function<void()>& onHangUp);
+    void Stop();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace prixolo::service

@@ -1,0 +1,165 @@
+#include "service/schedule/Scheduler.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "service/schedule/PoliteFetcher.h"
+
+namespace prixolo::service {
+
+namespace {
+
+// An idle worker looks for due items at least this often.
+constexpr std::chrono::milliseconds kIdlePoll(1000);
+// After a store error, a worker rests this long before trying again.
+constexpr std::chrono::milliseconds kStoreErrorRest(2000);
+
+std::string InstanceName() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return std::string(host) + ":" + std::to_string(getpid());
+}
+
+}  // namespace
+
+Scheduler::Scheduler(Store& store, ItemCollector& collector, PageFetcher& network, Clock& clock,
+                     ScheduleSettings settings, Metrics& metrics, std::uint64_t seed)
+    : store_(store),
+      collector_(collector),
+      network_(network),
+      clock_(clock),
+      settings_(settings),
+      metrics_(metrics),
+      gates_(store, clock, settings_),
+      instance_(InstanceName()),
+      random_(seed) {}
+
+Scheduler::~Scheduler() { Stop(); }
+
+Seconds Scheduler::AskedSince() const {
+    return ToSeconds(clock_.Now()) - settings_.pauseAfter.count();
+}
+
+int Scheduler::RunDue(int limit) {
+    const std::vector<ClaimedItem> due =
+        store_.ClaimDue(ToSeconds(clock_.Now()), limit, instance_, settings_.lease, AskedSince());
+    for (const ClaimedItem& item : due) Collect(item);
+    return static_cast<int>(due.size());
+}
+
+void Scheduler::Start(int workers) {
+    stop_ = false;
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+void Scheduler::Stop() {
+    stop_ = true;
+    Wake();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+}
+
+void Scheduler::Wake() {
+    {
+        const std::lock_guard<std::mutex> lock(wakeMutex_);
+        woken_ = true;
+    }
+    wake_.notify_all();
+}
+
+void Scheduler::Work() {
+    while (!stop_) {
+        int taken = 0;
+        try {
+            taken = RunDue(1);
+        } catch (const std::exception& error) {
+            std::cerr << "prixolo-service: 收集时数据库出错: " << error.what() << std::endl;
+            std::unique_lock<std::mutex> lock(wakeMutex_);
+            wake_.wait_for(lock, kStoreErrorRest, [this] { return stop_.load(); });
+            continue;
+        }
+        if (taken > 0) continue;
+        std::unique_lock<std::mutex> lock(wakeMutex_);
+        wake_.wait_for(lock, kIdlePoll, [this] { return woken_ || stop_; });
+        woken_ = false;
+    }
+}
+
+void Scheduler::Collect(const ClaimedItem& item) {
+    PoliteFetcher fetcher(network_, gates_, collector_, clock_, stop_);
+    const CollectResult result = collector_.Collect(item.key.ref, fetcher);
+    if (const std::optional<EpochMillis> putOff = fetcher.PutOffUntil()) {
+        store_.Postpone(item.itemId, ToSeconds(*putOff) + 1);
+    } else if (stop_ && result.outcome == CollectOutcome::NetworkError) {
+        // Cut short by the shutdown: looked at again at the next start.
+        store_.Postpone(item.itemId, ToSeconds(clock_.Now()));
+    } else {
+        Record(item, result);
+    }
+    Finished(item.key);
+}
+
+void Scheduler::Record(const ClaimedItem& item, const CollectResult& result) {
+    const Seconds now = ToSeconds(clock_.Now());
+    std::chrono::seconds delay;
+    {
+        const std::lock_guard<std::mutex> lock(randomMutex_);
+        delay = NextCheckDelay(result.outcome, item.failCount, settings_, random_);
+    }
+    Seconds next = now + delay.count();
+    if (result.outcome == CollectOutcome::Blocked && !result.host.empty()) {
+        next = std::max(next, ToSeconds(gates_.Cool(result.host)) + 1);
+    }
+    if (result.outcome == CollectOutcome::Ok) {
+        if (!result.host.empty()) gates_.Forgive(result.host);
+        store_.RecordObservation(item.itemId, result.observation, now, next);
+    } else {
+        store_.RecordFailure(item.itemId, result.outcome,
+                             std::string(OutcomeName(result.outcome)) + ": " + result.detail, now,
+                             next);
+    }
+    metrics_.CountCollection(item.key.ref.shop, result.outcome);
+    NoteRuleHealth(item.key.ref.shop, result.outcome);
+}
+
+void Scheduler::NoteRuleHealth(Shop shop, CollectOutcome outcome) {
+    const std::lock_guard<std::mutex> lock(emptiesMutex_);
+    int& empties = emptiesInARow_[shop];
+    if (outcome == CollectOutcome::Empty) {
+        ++empties;
+    } else if (outcome == CollectOutcome::Ok) {
+        empties = 0;
+    }
+    metrics_.SetRuleBroken(shop, empties >= settings_.emptiesForBrokenRule);
+}
+
+std::shared_ptr<Scheduler::Waiter> Scheduler::Expect(const ItemKey& key) {
+    auto waiter = std::make_shared<Waiter>();
+    const std::lock_guard<std::mutex> lock(waitersMutex_);
+    waiters_.emplace(key.Text(), waiter);
+    return waiter;
+}
+
+bool Scheduler::WaitFor(Waiter& waiter, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(waitersMutex_);
+    return waitersChanged_.wait_for(lock, timeout, [&] { return waiter.done; });
+}
+
+void Scheduler::Finished(const ItemKey& key) {
+    {
+        const std::lock_guard<std::mutex> lock(waitersMutex_);
+        const auto [first, last] = waiters_.equal_range(key.Text());
+        for (auto it = first; it != last; ++it) {
+            if (const std::shared_ptr<Waiter> waiter = it->second.lock()) waiter->done = true;
+        }
+        waiters_.erase(first, last);
+        // Waiters that gave up leave expired entries behind; clear them now and then.
+        for (auto it = waiters_.begin(); it != waiters_.end();) {
+            it = it->second.expired() ? waiters_.erase(it) : std::next(it);
+        }
+    }
+    waitersChanged_.notify_all();
+}
+
+}  // namespace prixolo::service

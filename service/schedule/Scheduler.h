@@ -1,0 +1,93 @@
+#pragma once
+
+// The collector: takes due items from the store, collects each politely, records the outcome and
+// decides the next look. Runs on a few threads of its own; tests drive it step by step with a
+// clock they set.
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/metrics/Metrics.h"
+#include "service/schedule/Backoff.h"
+#include "service/schedule/Clock.h"
+#include "service/schedule/HostGates.h"
+#include "service/schedule/ItemCollector.h"
+#include "service/store/Store.h"
+
+namespace prixolo::service {
+
+class Scheduler {
+  public:
+    Scheduler(Store& store, ItemCollector& collector, PageFetcher& network, Clock& clock,
+              ScheduleSettings settings, Metrics& metrics, std::uint64_t seed);
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // Collects the items due now, at most `limit`, on the calling thread. Returns how many.
+    int RunDue(int limit);
+
+    void Start(int workers);
+    void Stop();
+    // A new item is due: a waiting worker looks at once.
+    void Wake();
+
+    // Something waiting for the end of an item's next look. Made before the item is enrolled, so
+    // a look that ends in between is not missed.
+    class Waiter;
+    std::shared_ptr<Waiter> Expect(const ItemKey& key);
+    // True when the look ended before `timeout`.
+    bool WaitFor(Waiter& waiter, std::chrono::milliseconds timeout);
+
+    // Shops whose pages parsed to nothing six times in a row.
+    bool RuleBroken(Shop shop) const { return metrics_.RuleBroken(shop); }
+    const HostGates& Gates() const { return gates_; }
+    Seconds AskedSince() const;
+    Seconds Now() const { return ToSeconds(clock_.Now()); }
+
+  private:
+    void Work();
+    void Collect(const ClaimedItem& item);
+    void Record(const ClaimedItem& item, const CollectResult& result);
+    void NoteRuleHealth(Shop shop, CollectOutcome outcome);
+    void Finished(const ItemKey& key);
+
+    Store& store_;
+    ItemCollector& collector_;
+    PageFetcher& network_;
+    Clock& clock_;
+    const ScheduleSettings settings_;
+    Metrics& metrics_;
+    HostGates gates_;
+    const std::string instance_;
+
+    std::mutex randomMutex_;
+    std::mt19937_64 random_;
+
+    std::mutex emptiesMutex_;
+    std::map<Shop, int> emptiesInARow_;
+
+    std::mutex waitersMutex_;
+    std::condition_variable waitersChanged_;
+    std::multimap<std::string, std::weak_ptr<Waiter>> waiters_;
+
+    std::atomic<bool> stop_{false};
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    bool woken_ = false;
+    std::vector<std::thread> workers_;
+};
+
+class Scheduler::Waiter {
+  public:
+    bool done = false;  // guarded by the scheduler's waiters mutex
+};
+
+}  // namespace prixolo::service

@@ -1,0 +1,60 @@
+#include "service/store/OpenStore.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <system_error>
+
+#include "service/store/SqliteStore.h"
+#include "service/store/postgres/PgStore.h"
+
+namespace prixolo::service {
+
+namespace {
+
+const std::string kSqlitePrefix = "sqlite:";
+// libpq accepts both URI schemes.
+const std::string kPostgresPrefixes[] = {"postgresql://", "postgres://"};
+
+std::string DataHome() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share";
+}
+
+}  // namespace
+
+std::string DefaultDatabase() { return kSqlitePrefix + DataHome() + "/prixolo/prices.sqlite"; }
+
+std::string ShownDatabase(const std::string& database) {
+    // postgresql://user:password@host/... and ...?password=... (libpq takes both).
+    static const std::regex userPassword(R"(^(postgres(ql)?://[^:@/?]*:)[^@/?]*@)");
+    static const std::regex passwordParameter(R"(([?&]password=)[^&]*)");
+    const std::string hidden = std::regex_replace(database, userPassword, "$1***@");
+    return std::regex_replace(hidden, passwordParameter, "$1***");
+}
+
+std::unique_ptr<Store> OpenStore(const std::string& database) {
+    if (database.compare(0, kSqlitePrefix.size(), kSqlitePrefix) == 0) {
+        const std::filesystem::path path = database.substr(kSqlitePrefix.size());
+        if (path.empty()) throw StoreError("数据库路径为空: " + database);
+        if (path.has_parent_path()) {
+            std::error_code error;
+            std::filesystem::create_directories(path.parent_path(), error);
+            if (error) {
+                throw StoreError("无法创建数据库目录 " + path.parent_path().string() + ": " +
+                                 error.message());
+            }
+        }
+        return std::make_unique<SqliteStore>(path.string());
+    }
+    for (const std::string& prefix : kPostgresPrefixes) {
+        if (database.compare(0, prefix.size(), prefix) == 0) {
+            return std::make_unique<PgStore>(database);
+        }
+    }
+    throw StoreError("不认识的数据库: " + database + " (应为 sqlite:路径 或 postgresql://...)");
+}
+
+}  // namespace prixolo::service

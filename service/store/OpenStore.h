@@ -1,0 +1,23 @@
+#pragma once
+
+// Picks and opens the store a `--database` value names.
+
+#include <memory>
+#include <string>
+
+#include "service/store/Store.h"
+
+namespace prixolo::service {
+
+// "sqlite:PATH" or "postgresql://USER:PASSWORD@HOST:PORT/DATABASE" (any libpq URI). Throws
+// StoreError with a message for the user on anything else or when the store cannot be opened.
+std::unique_ptr<Store> OpenStore(const std::string& database);
+
+// The database as logs may show it: a password in a PostgreSQL URI replaced by "***".
+std::string ShownDatabase(const std::string& database);
+
+// "sqlite:" + $XDG_DATA_HOME/prixolo/prices.sqlite (~/.local/share when unset). Creates the
+// folder when the store is opened.
+std::string DefaultDatabase();
+
+}  // namespace prixolo::service

@@ -1,0 +1,114 @@
+#include "service/store/SqliteDb.h"
+
+#include <sqlite3.h>
+
+namespace prixolo::service {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const std::string& path) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError("无法打开数据库 " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+}
+
+SqliteConnection::~SqliteConnection() { sqlite3_close(db_); }
+
+void SqliteConnection::Execute(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw StoreError("SQLite: " + message);
+    }
+}
+
+int SqliteConnection::Changes() const { return sqlite3_changes(db_); }
+
+void SqliteConnection::RollbackQuietly() noexcept {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteConnection::Fail(const std::string& what) const {
+    throw StoreError("SQLite " + what + ": " + sqlite3_errmsg(db_));
+}
+
+SqliteStatement::SqliteStatement(SqliteConnection& connection, const char* sql)
+    : connection_(connection) {
+    if (sqlite3_prepare_v2(connection.Handle(), sql, -1, &statement_, nullptr) != SQLITE_OK) {
+        connection.Fail("prepare");
+    }
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
+
+SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) connection_.Fail("bind");
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, const std::string& value) {
+    if (sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK) {
+        connection_.Fail("bind");
+    }
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, const std::optional<std::int64_t>& value) {
+    if (value) return Bind(index, *value);
+    if (sqlite3_bind_null(statement_, index) != SQLITE_OK) connection_.Fail("bind");
+    return *this;
+}
+
+bool SqliteStatement::Step() {
+    const int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    connection_.Fail("step");
+}
+
+void SqliteStatement::Run() {
+    while (Step()) {
+    }
+}
+
+std::int64_t SqliteStatement::Int(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+std::optional<std::int64_t> SqliteStatement::OptionalInt(int column) const {
+    if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_int64(statement_, column);
+}
+
+std::string SqliteStatement::Text(int column) const {
+    const auto* text = sqlite3_column_text(statement_, column);
+    if (!text) return {};
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+SqliteTransaction::SqliteTransaction(SqliteConnection& connection) : connection_(connection) {
+    connection_.Execute("BEGIN IMMEDIATE");
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    if (!done_) connection_.RollbackQuietly();
+}
+
+void SqliteTransaction::Commit() {
+    connection_.Execute("COMMIT");
+    done_ = true;
+}
+
+}  // namespace prixolo::service

@@ -1,0 +1,79 @@
+#pragma once
+
+// Thin RAII wrappers over the SQLite C API: a connection and a prepared statement. Errors throw
+// StoreError with SQLite's message.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace prixolo::service {
+
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class SqliteConnection {
+  public:
+    explicit SqliteConnection(const std::string& path);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    void Execute(const std::string& sql);
+    // Rows changed by the last statement.
+    int Changes() const;
+    // Ends an open transaction, if any, without reporting errors (for destructors).
+    void RollbackQuietly() noexcept;
+    sqlite3* Handle() const { return db_; }
+    [[noreturn]] void Fail(const std::string& what) const;
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+class SqliteStatement {
+  public:
+    SqliteStatement(SqliteConnection& connection, const char* sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // Parameters are 1-based, as in SQL.
+    SqliteStatement& Bind(int index, std::int64_t value);
+    SqliteStatement& Bind(int index, const std::string& value);
+    SqliteStatement& Bind(int index, const std::optional<std::int64_t>& value);
+
+    // True while a row is available.
+    bool Step();
+    void Run();  // steps once, expecting no row
+
+    std::int64_t Int(int column) const;
+    std::optional<std::int64_t> OptionalInt(int column) const;
+    std::string Text(int column) const;
+
+  private:
+    SqliteConnection& connection_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// BEGIN IMMEDIATE ... COMMIT; rolls back when left without Commit().
+class SqliteTransaction {
+  public:
+    explicit SqliteTransaction(SqliteConnection& connection);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+    void Commit();
+
+  private:
+    SqliteConnection& connection_;
+    bool done_ = false;
+};
+
+}  // namespace prixolo::service

@@ -1,0 +1,110 @@
+#pragma once
+
+// Where the service keeps items and their price history. SQLite is the embedded default;
+// PostgreSQL serves several instances. Both implement this interface with the same schema.
+// Times are whole seconds since 1970 UTC; amounts are integer fen.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/collect/Collection.h"
+
+namespace prixolo::service {
+
+using Seconds = std::int64_t;  // seconds since 1970-01-01 00:00:00 UTC
+// Milliseconds since 1970-01-01 00:00:00 UTC: host politeness slots need finer steps than seconds.
+using EpochMillis = std::chrono::milliseconds;
+
+// The canonical identity of an item: its shop and its reference there.
+struct ItemKey {
+    ItemRef ref;
+    // "jd:100012345678", "suning:0000000000/12345678": unique per item, used as the store's key.
+    std::string Text() const;
+};
+
+struct PricePoint {
+    Seconds at = 0;
+    std::optional<std::int64_t> priceFen;  // absent: out of stock at that moment
+};
+
+struct ItemRecord {
+    std::int64_t itemId = 0;
+    ItemKey key;
+    std::string title;
+    std::string imageUrl;
+    std::optional<std::int64_t> currentPriceFen;  // the last known price, also when out of stock
+    std::vector<PricePoint> points;               // oldest first; changes only
+    Seconds lastRequestedAt = 0;                  // when someone last asked for it
+};
+
+struct ItemStatus {
+    std::int64_t itemId = 0;
+    ItemKey key;
+    std::string title;
+    Seconds lastRequestedAt = 0;
+    std::optional<Seconds> lastCheckedAt;
+    std::optional<std::int64_t> lastPriceFen;
+    int failCount = 0;
+    std::string lastError;
+    Seconds nextCheckAt = 0;
+    bool paused = false;
+    bool gone = false;
+};
+
+// Work taken by one collector: the item and how long this instance holds it.
+struct ClaimedItem {
+    std::int64_t itemId = 0;
+    ItemKey key;
+    int failCount = 0;
+};
+
+class Store {
+  public:
+    virtual ~Store() = default;
+
+    // Creates the item when it is new (due at once); otherwise marks it asked for at `now`
+    // (which also wakes a paused item). Returns true when the item was created.
+    virtual bool Enrol(const ItemKey& key, Seconds now) = 0;
+    virtual bool Untrack(const ItemKey& key) = 0;
+    virtual std::optional<ItemRecord> ReadRecord(const ItemKey& key) = 0;
+
+    // Takes up to `limit` items due at `now` for this instance until now + lease, the most overdue
+    // first; an item held by a lease that has not ended is not taken again. Items last asked for
+    // before `askedSince` are paused and not taken.
+    virtual std::vector<ClaimedItem> ClaimDue(Seconds now, int limit, const std::string& instance,
+                                              std::chrono::seconds lease, Seconds askedSince) = 0;
+    // Records a successful look: a point only when price or availability changed (the first
+    // observation always), in one transaction with the item's update; releases the lease.
+    virtual void RecordObservation(std::int64_t itemId, const Observation& observation,
+                                   Seconds checkedAt, Seconds nextCheckAt) = 0;
+    // Records a failed look (never a point); releases the lease.
+    virtual void RecordFailure(std::int64_t itemId, CollectOutcome outcome,
+                               const std::string& detail, Seconds checkedAt,
+                               Seconds nextCheckAt) = 0;
+
+    // Puts a claimed item back without a look (its host is cooling down): no failure is counted;
+    // releases the lease.
+    virtual void Postpone(std::int64_t itemId, Seconds nextCheckAt) = 0;
+
+    // Per-host politeness shared by every instance on this store: reserves the next request slot
+    // of `host` no earlier than `now` and at least `gap` after the previous slot; returns the
+    // slot's start, which the caller waits for before sending.
+    virtual EpochMillis ReserveHostSlot(const std::string& host, EpochMillis now,
+                                        std::chrono::milliseconds gap) = 0;
+
+    // Imported history (admin `import`): inserts the point as given (replacing a point at the
+    // same second), creating the item due at `now` when it is new. The newest point sets the
+    // item's current price.
+    virtual void ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) = 0;
+    virtual std::vector<ItemStatus> List() = 0;
+    virtual std::int64_t CountItems() = 0;
+    // Items due at `now` and not paused (asked for since `askedSince`).
+    virtual std::int64_t CountDue(Seconds now, Seconds askedSince) = 0;
+    // True when the store answers a trivial query.
+    virtual bool Healthy() = 0;
+};
+
+}  // namespace prixolo::service

@@ -1,0 +1,126 @@
+#include "service/store/postgres/PgConnection.h"
+
+#include <libpq-fe.h>
+
+#include "service/store/postgres/PgError.h"
+
+namespace prixolo::service {
+namespace {
+
+std::string Trimmed(std::string message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message;
+}
+
+std::string TrimmedError(const pg_conn* connection) {
+    return Trimmed(connection ? PQerrorMessage(connection) : "out of memory");
+}
+
+// Notices ("relation exists, skipping") are expected chatter, not for the service's stderr.
+void IgnoreNotice(void*, const char*) {}
+
+}  // namespace
+
+void PgConnection::Finish::operator()(pg_conn* connection) const { PQfinish(connection); }
+
+PgConnection::PgConnection(const std::string& uri, PgLimits limits) : limits_(limits) {
+    // Our defaults come first so that the same keys in the URI win; `dbname` is expanded as a
+    // whole URI or key=value string.
+    const std::string connectTimeout = std::to_string(limits_.connect.count());
+    const char* const keys[] = {"connect_timeout",
+                                "application_name",
+                                "keepalives_idle",
+                                "keepalives_interval",
+                                "keepalives_count",
+                                "dbname",
+                                nullptr};
+    const char* const values[] = {
+        connectTimeout.c_str(), "prixolo-service", "30", "10", "3", uri.c_str(), nullptr};
+    connection_.reset(PQconnectdbParams(keys, values, /*expand_dbname=*/1));
+    if (!connection_ || PQstatus(connection_.get()) != CONNECTION_OK) {
+        throw PgError("cannot connect to PostgreSQL: " + TrimmedError(connection_.get()));
+    }
+    PQsetNoticeProcessor(connection_.get(), IgnoreNotice, nullptr);
+    ApplySessionSettings();
+}
+
+void PgConnection::ApplySessionSettings() {
+    const std::string statementMillis = std::to_string(limits_.statement.count());
+    Exec(
+        "SELECT set_config('statement_timeout', $1, false), "
+        "set_config('idle_in_transaction_session_timeout', $1, false), "
+        "set_config('timezone', 'UTC', false)",
+        {statementMillis});
+}
+
+PgResult PgConnection::Exec(const std::string& sql, std::initializer_list<PgParam> params) {
+    return Exec(sql, std::vector<PgParam>(params));
+}
+
+PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& params) {
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const PgParam& param : params) {
+        const std::optional<std::string>& value = param.Value();
+        // libpq takes text parameters as C strings: an embedded NUL would silently cut the value.
+        if (value && value->find('\0') != std::string::npos) {
+            throw PgError("a statement parameter contains a NUL byte");
+        }
+        values.push_back(value ? value->c_str() : nullptr);
+    }
+    const int count = static_cast<int>(values.size());
+    if (count == 0) {
+        return Checked(
+            PQexecParams(connection_.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    }
+    const std::string& name = Prepared(sql, count);
+    return Checked(
+        PQexecPrepared(connection_.get(), name.c_str(), count, values.data(), nullptr, nullptr, 0));
+}
+
+const std::string& PgConnection::Prepared(const std::string& sql, int parameterCount) {
+    const auto known = prepared_.find(sql);
+    if (known != prepared_.end()) {
+        return known->second;
+    }
+    const std::string name = "prixolo_" + std::to_string(prepared_.size());
+    Checked(PQprepare(connection_.get(), name.c_str(), sql.c_str(), parameterCount, nullptr));
+    return prepared_.emplace(sql, name).first->second;
+}
+
+void PgConnection::ExecScript(const std::string& sql) {
+    Checked(PQexec(connection_.get(), sql.c_str()));
+}
+
+PgResult PgConnection::Checked(pg_result* raw) const {
+    PgResult result(raw);  // owns the answer from here on, also when it reports an error
+    if (!raw) {
+        throw PgError("PostgreSQL statement failed: " + TrimmedError(connection_.get()));
+    }
+    const ExecStatusType status = PQresultStatus(raw);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const char* const sqlState = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+        throw PgError(Trimmed(PQresultErrorMessage(raw)), sqlState ? sqlState : "");
+    }
+    return result;
+}
+
+bool PgConnection::IsOpen() const { return PQstatus(connection_.get()) == CONNECTION_OK; }
+
+bool PgConnection::InTransaction() const {
+    const PGTransactionStatusType status = PQtransactionStatus(connection_.get());
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+void PgConnection::Reconnect() {
+    prepared_.clear();  // prepared statements end with their session
+    PQreset(connection_.get());
+    if (PQstatus(connection_.get()) != CONNECTION_OK) {
+        throw PgError("cannot reconnect to PostgreSQL: " + TrimmedError(connection_.get()));
+    }
+    ApplySessionSettings();
+}
+
+}  // namespace prixolo::service

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "service/store/postgres/PgParam.h"
+#include "service/store/postgres/PgResult.h"
+
+struct pg_conn;
+
+namespace prixolo::service {
+
+// Bounds on the waits of one connection: connecting, and any one statement (including the
+// time a statement waits for a row or table lock).
+struct PgLimits {
+    std::chrono::seconds connect{10};
+    std::chrono::milliseconds statement{30000};
+};
+
+// One connection to PostgreSQL, opened from a libpq URI or key=value string. Statements run
+// with text parameters; a failed statement throws PgError and leaves the connection usable,
+// a lost connection is reopened by Reconnect(). A statement with parameters is prepared on its
+// first use and reused by its text, so the server parses and plans it once per connection.
+class PgConnection {
+  public:
+    explicit PgConnection(const std::string& uri, PgLimits limits = {});
+
+    PgResult Exec(const std::string& sql, std::initializer_list<PgParam> params = {});
+    PgResult Exec(const std::string& sql, const std::vector<PgParam>& params);
+    // Several statements without parameters, such as a schema migration.
+    void ExecScript(const std::string& sql);
+
+    // False once the server connection is lost.
+    bool IsOpen() const;
+    // True while a transaction block is open or failed.
+    bool InTransaction() const;
+    // Reopens a lost connection with the same parameters; throws PgError when that fails.
+    void Reconnect();
+
+  private:
+    void ApplySessionSettings();
+    PgResult Checked(pg_result* raw) const;
+    // The server-side name of `sql`, preparing it first when this connection has not yet.
+    const std::string& Prepared(const std::string& sql, int parameterCount);
+
+    struct Finish {
+        void operator()(pg_conn* connection) const;
+    };
+    PgLimits limits_;
+    std::unique_ptr<pg_conn, Finish> connection_;
+    std::unordered_map<std::string, std::string> prepared_;  // statement text to name
+};
+
+}  // namespace prixolo::service

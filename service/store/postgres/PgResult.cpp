@@ -1,0 +1,79 @@
+#include "service/store/postgres/PgResult.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+
+#include "service/store/postgres/PgError.h"
+
+namespace prixolo::service {
+
+void PgResult::Clear::operator()(pg_result* result) const { PQclear(result); }
+
+PgResult::PgResult(pg_result* result) : result_(result) {}
+
+int PgResult::Rows() const { return PQntuples(result_.get()); }
+
+int PgResult::Columns() const { return PQnfields(result_.get()); }
+
+std::int64_t PgResult::AffectedRows() const {
+    const char* count = PQcmdTuples(result_.get());
+    std::int64_t value = 0;
+    std::from_chars(count, count + std::char_traits<char>::length(count), value);
+    return value;
+}
+
+void PgResult::CheckCell(int row, int column) const {
+    if (row < 0 || row >= Rows() || column < 0 || column >= Columns()) {
+        throw PgError("no cell at row " + std::to_string(row) + ", column " +
+                      std::to_string(column));
+    }
+}
+
+bool PgResult::IsNull(int row, int column) const {
+    CheckCell(row, column);
+    return PQgetisnull(result_.get(), row, column) != 0;
+}
+
+std::string PgResult::Text(int row, int column) const {
+    CheckCell(row, column);
+    return std::string(PQgetvalue(result_.get(), row, column),
+                       static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
+}
+
+std::int64_t PgResult::Int64(int row, int column) const {
+    const std::optional<std::int64_t> value = OptionalInt64(row, column);
+    if (!value) {
+        throw PgError(std::string("column ") + PQfname(result_.get(), column) +
+                      " is NULL where a number was expected");
+    }
+    return *value;
+}
+
+std::optional<std::int64_t> PgResult::OptionalInt64(int row, int column) const {
+    if (IsNull(row, column)) {
+        return std::nullopt;
+    }
+    const std::string text = Text(row, column);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        throw PgError(std::string("column ") + PQfname(result_.get(), column) + " holds \"" + text +
+                      "\" where a 64-bit integer was expected");
+    }
+    return value;
+}
+
+bool PgResult::Bool(int row, int column) const {
+    const std::string text = Text(row, column);
+    if (text == "t") {
+        return true;
+    }
+    if (text == "f") {
+        return false;
+    }
+    throw PgError(std::string("column ") + PQfname(result_.get(), column) + " holds \"" + text +
+                  "\" where a boolean was expected");
+}
+
+}  // namespace prixolo::service

@@ -1,0 +1,312 @@
+#include "service/store/postgres/PgStore.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "service/store/ShopColumn.h"
+#include "service/store/SqliteDb.h"  // StoreError
+#include "service/store/postgres/PgError.h"
+#include "service/store/postgres/PgSchema.h"
+#include "service/store/postgres/PgTransaction.h"
+
+namespace prixolo::service {
+namespace {
+
+constexpr int kInStock = 0;
+constexpr int kOutOfStock = 1;
+
+const char* const kKeyMatch = "shop = $1 AND shop_code = $2 AND shop_item_id = $3";
+
+// The key as the first three parameters, in the order of kKeyMatch, then `more`.
+std::vector<PgParam> KeyParams(const ItemKey& key, std::initializer_list<PgParam> more = {}) {
+    std::vector<PgParam> params = {ShopColumn(key.ref.shop), key.ref.shopCode, key.ref.id};
+    params.insert(params.end(), more);
+    return params;
+}
+
+// Reads shop, shop_code and shop_item_id from three columns of a row.
+ItemKey KeyAt(const PgResult& result, int row, int shopColumn) {
+    ItemKey key;
+    key.ref.shop = ShopFromColumn(result.Text(row, shopColumn)).value_or(Shop::Jd);
+    key.ref.shopCode = result.Text(row, shopColumn + 1);
+    key.ref.id = result.Text(row, shopColumn + 2);
+    return key;
+}
+
+}  // namespace
+
+PgStore::PgStore(const std::string& uri, PgStoreOptions options)
+    : pool_(uri, options.connections, options.connectionWait, options.limits) {
+    try {
+        MigratePgSchema(*pool_.Acquire(), options.migrationWait);
+    } catch (const PgError& error) {
+        throw StoreError(std::string("无法打开 PostgreSQL 数据库: ") + error.what());
+    }
+}
+
+template <typename Work>
+auto PgStore::WithConnection(Work&& work) {
+    try {
+        PgConnectionPool::Lease connection = pool_.Acquire();
+        try {
+            return work(*connection);
+        } catch (const PgError&) {
+            if (connection->IsOpen()) {
+                throw;
+            }
+            // The server or the network dropped the session. Repeating is harmless: a commit
+            // lost in flight at worst counts one failure twice or reports an enrolment as old.
+            connection->Reconnect();
+            return work(*connection);
+        }
+    } catch (const PgError& error) {
+        throw StoreError(error.what());
+    }
+}
+
+bool PgStore::Enrol(const ItemKey& key, Seconds now) {
+    return WithConnection([&](PgConnection& connection) {
+        const PgResult created = connection.Exec(
+            "INSERT INTO item(shop, shop_code, shop_item_id, last_requested_at, next_check_at)"
+            " VALUES ($1, $2, $3, $4, $4) ON CONFLICT DO NOTHING",
+            KeyParams(key, {now}));
+        if (created.AffectedRows() == 1) {
+            return true;
+        }
+        connection.Exec(std::string("UPDATE item SET last_requested_at = $4 WHERE ") + kKeyMatch,
+                        KeyParams(key, {now}));
+        return false;
+    });
+}
+
+bool PgStore::Untrack(const ItemKey& key) {
+    return WithConnection([&](PgConnection& connection) {
+        // Points go with the item (ON DELETE CASCADE).
+        return connection.Exec(std::string("DELETE FROM item WHERE ") + kKeyMatch, KeyParams(key))
+                   .AffectedRows() > 0;
+    });
+}
+
+std::optional<ItemRecord> PgStore::ReadRecord(const ItemKey& key) {
+    // One statement, so item and points come from one snapshot.
+    const PgResult rows = WithConnection([&](PgConnection& connection) {
+        return connection.Exec(
+            "SELECT i.id, i.title, i.image_url, i.cur_price_fen, p.t, p.price_fen"
+            " FROM item i LEFT JOIN price_point p ON p.item_id = i.id"
+            " WHERE i.shop = $1 AND i.shop_code = $2 AND i.shop_item_id = $3 ORDER BY p.t",
+            KeyParams(key));
+    });
+    if (rows.Rows() == 0) {
+        return std::nullopt;
+    }
+    ItemRecord record;
+    record.itemId = rows.Int64(0, 0);
+    record.key = key;
+    record.title = rows.Text(0, 1);
+    record.imageUrl = rows.Text(0, 2);
+    record.currentPriceFen = rows.OptionalInt64(0, 3);
+    for (int row = 0; row < rows.Rows(); ++row) {
+        if (!rows.IsNull(row, 4)) {  // the join's one row for an item without points
+            record.points.push_back(PricePoint{rows.Int64(row, 4), rows.OptionalInt64(row, 5)});
+        }
+    }
+    return record;
+}
+
+std::vector<ClaimedItem> PgStore::ClaimDue(Seconds now, int limit, const std::string& instance,
+                                           std::chrono::seconds lease, Seconds askedSince) {
+    if (limit <= 0) {
+        return {};
+    }
+    // SKIP LOCKED lets instances claim side by side: rows another instance is claiming right
+    // now are passed over instead of waited for, and its committed leases filter them out.
+    const PgResult rows = WithConnection([&](PgConnection& connection) {
+        return connection.Exec(
+            "WITH due AS ("
+            " SELECT id FROM item"
+            " WHERE next_check_at <= $1 AND lease_until <= $1 AND last_requested_at >= $2"
+            " ORDER BY next_check_at LIMIT $3 FOR UPDATE SKIP LOCKED)"
+            " UPDATE item SET lease_owner = $4, lease_until = $1::bigint + $5::bigint FROM due"
+            " WHERE item.id = due.id"
+            " RETURNING item.id, item.shop, item.shop_code, item.shop_item_id, item.fail_count,"
+            " item.next_check_at",
+            {now, askedSince, limit, instance, static_cast<std::int64_t>(lease.count())});
+    });
+    std::vector<std::tuple<Seconds, std::int64_t, ClaimedItem>> claimed;
+    claimed.reserve(static_cast<std::size_t>(rows.Rows()));
+    for (int row = 0; row < rows.Rows(); ++row) {
+        ClaimedItem item;
+        item.itemId = rows.Int64(row, 0);
+        item.key = KeyAt(rows, row, 1);
+        item.failCount = static_cast<int>(rows.Int64(row, 4));
+        claimed.emplace_back(rows.Int64(row, 5), item.itemId, std::move(item));
+    }
+    // RETURNING keeps no order: the most overdue first.
+    std::sort(claimed.begin(), claimed.end(), [](const auto& left, const auto& right) {
+        return std::tie(std::get<0>(left), std::get<1>(left)) <
+               std::tie(std::get<0>(right), std::get<1>(right));
+    });
+    std::vector<ClaimedItem> items;
+    items.reserve(claimed.size());
+    for (auto& entry : claimed) {
+        items.push_back(std::move(std::get<2>(entry)));
+    }
+    return items;
+}
+
+void PgStore::RecordObservation(std::int64_t itemId, const Observation& observation,
+                                Seconds checkedAt, Seconds nextCheckAt) {
+    // As in the SQLite store, an observation without a price counts as out of stock.
+    const bool inStock =
+        observation.availability == Availability::InStock && observation.priceFen.has_value();
+    const int state = inStock ? kInStock : kOutOfStock;
+    const std::optional<std::int64_t> price =
+        inStock ? observation.priceFen : std::optional<std::int64_t>();
+    WithConnection([&](PgConnection& connection) {
+        PgTransaction transaction(connection);
+        const PgResult current = connection.Exec(
+            "SELECT cur_price_fen, cur_state FROM item WHERE id = $1 FOR UPDATE", {itemId});
+        if (current.Rows() == 0) {
+            return;  // untracked while it was being collected
+        }
+        const std::optional<std::int64_t> lastState = current.OptionalInt64(0, 1);
+        const bool changed =
+            !lastState || *lastState != state || (inStock && current.OptionalInt64(0, 0) != price);
+        if (changed) {
+            connection.Exec(
+                "INSERT INTO price_point(item_id, t, price_fen) VALUES ($1, $2, $3)"
+                " ON CONFLICT (item_id, t) DO UPDATE SET price_fen = excluded.price_fen",
+                {itemId, checkedAt, price});
+        }
+        connection.Exec(
+            "UPDATE item SET"
+            " title = CASE WHEN $2::text = '' THEN title ELSE $2::text END,"
+            " image_url = CASE WHEN $3::text = '' THEN image_url ELSE $3::text END,"
+            " cur_price_fen = coalesce($4::bigint, cur_price_fen), cur_state = $5::smallint,"
+            " last_checked_at = $6, last_success_at = $6, next_check_at = $7,"
+            " fail_count = 0, last_error = '', gone = false, lease_owner = '', lease_until = 0"
+            " WHERE id = $1",
+            {itemId, observation.title, observation.imageUrl, price, state, checkedAt,
+             nextCheckAt});
+        transaction.Commit();
+    });
+}
+
+void PgStore::RecordFailure(std::int64_t itemId, CollectOutcome outcome, const std::string& detail,
+                            Seconds checkedAt, Seconds nextCheckAt) {
+    WithConnection([&](PgConnection& connection) {
+        connection.Exec(
+            "UPDATE item SET fail_count = fail_count + 1, last_error = $2, last_checked_at = $3,"
+            " next_check_at = $4, gone = $5::boolean, lease_owner = '', lease_until = 0"
+            " WHERE id = $1",
+            {itemId, detail, checkedAt, nextCheckAt, outcome == CollectOutcome::Gone});
+    });
+}
+
+void PgStore::Postpone(std::int64_t itemId, Seconds nextCheckAt) {
+    WithConnection([&](PgConnection& connection) {
+        connection.Exec(
+            "UPDATE item SET next_check_at = $2, lease_owner = '', lease_until = 0 WHERE id = $1",
+            {itemId, nextCheckAt});
+    });
+}
+
+EpochMillis PgStore::ReserveHostSlot(const std::string& host, EpochMillis now,
+                                     std::chrono::milliseconds gap) {
+    // One row per host holding the earliest start of its next request. The upsert locks the
+    // row, so instances reserving at once queue up and each gets the slot after the previous.
+    return EpochMillis(WithConnection([&](PgConnection& connection) {
+        return connection
+            .Exec(
+                "INSERT INTO host_slot(host, next_slot_ms) VALUES ($1, $2::bigint + $3::bigint)"
+                " ON CONFLICT (host) DO UPDATE"
+                " SET next_slot_ms = greatest(host_slot.next_slot_ms, $2::bigint) + $3::bigint"
+                " RETURNING next_slot_ms - $3::bigint",
+                {host, static_cast<std::int64_t>(now.count()),
+                 static_cast<std::int64_t>(gap.count())})
+            .Int64(0, 0);
+    }));
+}
+
+void PgStore::ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) {
+    WithConnection([&](PgConnection& connection) {
+        PgTransaction transaction(connection);
+        connection.Exec(
+            "INSERT INTO item(shop, shop_code, shop_item_id, last_requested_at, next_check_at)"
+            " VALUES ($1, $2, $3, $4, $4) ON CONFLICT DO NOTHING",
+            KeyParams(key, {now}));
+        const std::int64_t itemId =
+            connection
+                .Exec(std::string("SELECT id FROM item WHERE ") + kKeyMatch + " FOR UPDATE",
+                      KeyParams(key))
+                .Int64(0, 0);
+        connection.Exec(
+            "INSERT INTO price_point(item_id, t, price_fen) VALUES ($1, $2, $3)"
+            " ON CONFLICT (item_id, t) DO UPDATE SET price_fen = excluded.price_fen",
+            {itemId, point.at, point.priceFen});
+        // The newest point decides the current state, so the next observation compares with it;
+        // an out-of-stock one keeps the last known price.
+        connection.Exec(
+            "UPDATE item SET"
+            " cur_state = CASE WHEN newest.price_fen IS NULL THEN $2::smallint"
+            " ELSE $3::smallint END,"
+            " cur_price_fen = coalesce(newest.price_fen, item.cur_price_fen)"
+            " FROM (SELECT price_fen FROM price_point WHERE item_id = $1"
+            " ORDER BY t DESC LIMIT 1) AS newest"
+            " WHERE item.id = $1",
+            {itemId, kOutOfStock, kInStock});
+        transaction.Commit();
+    });
+}
+
+std::vector<ItemStatus> PgStore::List() {
+    const PgResult rows = WithConnection([&](PgConnection& connection) {
+        return connection.Exec(
+            "SELECT id, shop, shop_code, shop_item_id, title, last_requested_at,"
+            " last_checked_at, cur_price_fen, fail_count, last_error, next_check_at, gone"
+            " FROM item ORDER BY id");
+    });
+    std::vector<ItemStatus> items;
+    items.reserve(static_cast<std::size_t>(rows.Rows()));
+    for (int row = 0; row < rows.Rows(); ++row) {
+        ItemStatus item;
+        item.itemId = rows.Int64(row, 0);
+        item.key = KeyAt(rows, row, 1);
+        item.title = rows.Text(row, 4);
+        item.lastRequestedAt = rows.Int64(row, 5);
+        item.lastCheckedAt = rows.OptionalInt64(row, 6);
+        item.lastPriceFen = rows.OptionalInt64(row, 7);
+        item.failCount = static_cast<int>(rows.Int64(row, 8));
+        item.lastError = rows.Text(row, 9);
+        item.nextCheckAt = rows.Int64(row, 10);
+        item.gone = rows.Bool(row, 11);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::int64_t PgStore::CountItems() {
+    return WithConnection([](PgConnection& connection) {
+        return connection.Exec("SELECT count(*) FROM item").Int64(0, 0);
+    });
+}
+
+std::int64_t PgStore::CountDue(Seconds now, Seconds askedSince) {
+    return WithConnection([&](PgConnection& connection) {
+        return connection
+            .Exec("SELECT count(*) FROM item WHERE next_check_at <= $1 AND last_requested_at >= $2",
+                  {now, askedSince})
+            .Int64(0, 0);
+    });
+}
+
+bool PgStore::Healthy() {
+    try {
+        return WithConnection(
+            [](PgConnection& connection) { return connection.Exec("SELECT 1").Int64(0, 0) == 1; });
+    } catch (const StoreError&) {
+        return false;
+    }
+}
+
+}  // namespace prixolo::service

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "service/store/Store.h"
+#include "service/store/postgres/PgConnection.h"
+#include "service/store/postgres/PgConnectionPool.h"
+
+namespace prixolo::service {
+
+struct PgStoreOptions {
+    std::size_t connections = 8;                      // per instance
+    std::chrono::milliseconds connectionWait{10000};  // for a free pooled connection
+    std::chrono::milliseconds migrationWait{60000};   // for another instance's migration
+    PgLimits limits;
+};
+
+// The store on PostgreSQL, shared by any number of service instances. Opening it applies the
+// missing schema migrations. Collection work is handed out with leases and per-host request
+// slots live in the database, so that instances neither collect an item twice nor crowd a shop.
+// Database failures throw StoreError.
+class PgStore final : public Store {
+  public:
+    explicit PgStore(const std::string& uri, PgStoreOptions options = {});
+
+    bool Enrol(const ItemKey& key, Seconds now) override;
+    bool Untrack(const ItemKey& key) override;
+    std::optional<ItemRecord> ReadRecord(const ItemKey& key) override;
+
+    std::vector<ClaimedItem> ClaimDue(Seconds now, int limit, const std::string& instance,
+                                      std::chrono::seconds lease, Seconds askedSince) override;
+    void RecordObservation(std::int64_t itemId, const Observation& observation, Seconds checkedAt,
+                           Seconds nextCheckAt) override;
+    void RecordFailure(std::int64_t itemId, CollectOutcome outcome, const std::string& detail,
+                       Seconds checkedAt, Seconds nextCheckAt) override;
+    void Postpone(std::int64_t itemId, Seconds nextCheckAt) override;
+
+    EpochMillis ReserveHostSlot(const std::string& host, EpochMillis now,
+                                std::chrono::milliseconds gap) override;
+
+    void ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) override;
+    std::vector<ItemStatus> List() override;
+    std::int64_t CountItems() override;
+    std::int64_t CountDue(Seconds now, Seconds askedSince) override;
+    bool Healthy() override;
+
+  private:
+    // Runs `work` on a pooled connection; a connection found lost is reopened and the work
+    // tried once more (every operation here is safe to repeat).
+    template <typename Work>
+    auto WithConnection(Work&& work);
+
+    PgConnectionPool pool_;
+};
+
+}  // namespace prixolo::service

@@ -1,0 +1,109 @@
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "ServiceFixture.h"
+#include "service/http/QueryTarget.h"
+
+namespace prixolo::service {
+namespace {
+
+struct TargetCase {
+    const char* target;
+    const char* path;
+    const char* link;
+    const char* stamp;
+};
+
+class ParseTargetTest : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(ParseTargetTest, TakesTheLinkRawUpToTheLastStamp) {
+    const QueryTarget parsed = ParseTarget(GetParam().target);
+    EXPECT_EQ(parsed.path, GetParam().path);
+    EXPECT_EQ(parsed.link, GetParam().link);
+    EXPECT_EQ(parsed.stamp, GetParam().stamp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ParseTargetTest,
+    ::testing::Values(
+        TargetCase{"/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/1.html"
+                   "&_=1797357600839",
+                   "/ext/productLinkSearch", "http://item.jd.com/1.html", "1797357600839"},
+        // The link's own "?", "&", "=" and even "&_=" stay in it.
+        TargetCase{"/ext/productLinkSearch?group=items,prices&link=http://item.taobao.com/"
+                   "item.htm?id=123&_=5&x=link=2&_=1797357600839",
+                   "/ext/productLinkSearch", "http://item.taobao.com/item.htm?id=123&_=5&x=link=2",
+                   "1797357600839"},
+        TargetCase{"/ext/productLinkSearch?group=items,prices&link=http%3A%2F%2Fwww.amazon.cn%2Fdp"
+                   "%2FB00ABC1234&_=1",
+                   "/ext/productLinkSearch", "http%3A%2F%2Fwww.amazon.cn%2Fdp%2FB00ABC1234", "1"},
+        TargetCase{"/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/1.html",
+                   "/ext/productLinkSearch", "http://item.jd.com/1.html", ""},
+        TargetCase{"/ext/productLinkSearch?group=items,prices", "/ext/productLinkSearch", "", ""},
+        TargetCase{"/ext/productLinkSearch?xlink=http://a&_=1", "/ext/productLinkSearch", "", "1"},
+        TargetCase{"/health", "/health", "", ""}));
+
+class HttpFrontTest : public ServiceFixture {};
+
+TEST_F(HttpFrontTest, AnswersSeveralRequestsOnOneConnection) {
+    StartService();
+    const std::string answer =
+        RawExchange(service_->Port(),
+                    "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                    "GET /ext/productLinkSearch?group=items,prices&link=x&_=1 HTTP/1.1\r\n"
+                    "Host: 127.0.0.1\r\n\r\n"
+                    "GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const std::size_t health = answer.find("HTTP/1.1 200 OK");
+    const std::size_t record = answer.find("HTTP/1.1 200 OK", health + 1);
+    const std::size_t missing = answer.find("HTTP/1.1 404 Not Found", record);
+    EXPECT_NE(health, std::string::npos) << answer;
+    EXPECT_NE(record, std::string::npos) << answer;
+    EXPECT_NE(missing, std::string::npos) << answer;
+}
+
+TEST_F(HttpFrontTest, MetricsAreInPrometheusTextFormat) {
+    StartService();
+    HttpGet(service_->Port(),
+            "/ext/productLinkSearch?group=items,prices&link="
+            "http://item.jd.com/100012345678.html&_=1797357600839");
+    const std::string answer = HttpGet(service_->Port(), "/metrics");
+    EXPECT_NE(answer.find("Content-Type: text/plain; version=0.0.4"), std::string::npos);
+    const std::string metrics = BodyOf(answer);
+    for (const char* line :
+         {"prixolo_lookups_total{result=\"record\"} 1", "prixolo_enrolments_total 1",
+          "prixolo_collections_total{shop=\"jd\",outcome=\"ok\"} 1", "prixolo_items_tracked 1",
+          "prixolo_items_due 0", "prixolo_shop_rule_broken{shop=\"jd\"} 0",
+          "prixolo_store_read_seconds_count "}) {
+        EXPECT_NE(metrics.find(line), std::string::npos) << line << "\n" << metrics;
+    }
+}
+
+TEST_F(HttpFrontTest, EnrolmentsPerClientAreLimited) {
+    StartService({"--enrolments-per-minute", "2", "--first-wait", "0"});
+    for (const char* id : {"1", "2", "3", "4"}) {
+        HttpGet(service_->Port(), std::string("/ext/productLinkSearch?group=items,prices&link="
+                                              "http://item.jd.com/") +
+                                      id + ".html&_=1");
+    }
+    const std::string metrics = BodyOf(HttpGet(service_->Port(), "/metrics"));
+    EXPECT_NE(metrics.find("prixolo_enrolments_total 2\n"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("prixolo_enrolments_refused_total 2\n"), std::string::npos);
+}
+
+TEST_F(HttpFrontTest, HangUpRefusesABadRulesFileAndKeepsTheOldRules) {
+    StartService();
+    std::ofstream(rulesPath_) << "[jd\nthis is not toml\n";
+    service_->SendSignal(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Still collecting with the rules read at start.
+    const std::string body =
+        BodyOf(HttpGet(service_->Port(),
+                       "/ext/productLinkSearch?group=items,prices&link="
+                       "http://item.jd.com/100012345678.html&_=1797357600839"));
+    EXPECT_NE(body.find("\"Price\":\"4999.00\""), std::string::npos) << body;
+    EXPECT_EQ(service_->Stop(), 0);
+}
+
+}  // namespace
+}  // namespace prixolo::service

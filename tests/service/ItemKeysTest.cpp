@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "service/answer/ItemKeys.h"
+
+namespace prixolo::service {
+namespace {
+
+ShopHosts Hosts() {
+    return ShopHosts{"tmall.com",   "taobao.com",           "item.taobao.com",
+                     "item.jd.com", "product.dangdang.com", "www.amazon.cn",
+                     "suning.com"};
+}
+
+struct KeyCase {
+    const char* link;
+    const char* key;  // ItemKey::Text(), or "" when the link names no item
+};
+
+class KeyOfLinkTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyOfLinkTest, MapsToCanonicalKey) {
+    const std::optional<ItemKey> key = KeyOfLink(GetParam().link, Hosts());
+    EXPECT_EQ(key ? key->Text() : std::string(), GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, KeyOfLinkTest,
+    ::testing::Values(
+        // The forms the lookup sends.
+        KeyCase{"http://item.taobao.com/item.htm?id=12345", "taobao:12345"},
+        KeyCase{"http://item.taobao.com/item.htm?id=123456789012345", "taobao:123456789012345"},
+        KeyCase{"http://item.jd.com/100012345678.html", "jd:100012345678"},
+        KeyCase{"http://product.dangdang.com/29139893.html", "dangdang:29139893"},
+        KeyCase{"http%3A%2F%2Fwww.amazon.cn%2Fdp%2FB00ABC1234", "amazon:B00ABC1234"},
+        KeyCase{"http://product.suning.com/0000000000/10012345.html", "suning:0000000000/10012345"},
+        // Links as users paste them: Tmall, other parameters first, capitals, https.
+        KeyCase{"https://detail.tmall.com/item.htm?spm=a1z10&id=600123456789&sku=1",
+                "taobao:600123456789"},
+        KeyCase{"HTTPS://ITEM.TAOBAO.COM/item.htm?ID=556677889", "taobao:556677889"},
+        KeyCase{"https://Item.JD.com/100012345678.html?from=x", "jd:100012345678"},
+        KeyCase{"http%3a%2f%2fwww.amazon.cn%2fdp%2fb00abc1234", "amazon:B00ABC1234"},
+        KeyCase{"https://www.amazon.cn/dp/B00ABC1234/ref=sr_1_1", "amazon:B00ABC1234"},
+        KeyCase{"https://product.suning.com/0070123456/10012345.html?safp=d488&safpn=10001",
+                "suning:0070123456/10012345"},
+        // Ids the collector must never be handed.
+        KeyCase{"http://item.taobao.com/item.htm?id=12a45", ""},
+        KeyCase{"http://item.taobao.com/item.htm?id=", ""},
+        KeyCase{"http://item.jd.com/../100012345678.html", ""},
+        KeyCase{"http://item.jd.com/1000%2F12.html", ""},
+        KeyCase{"http://item.jd.com/123.html/extra", ""},
+        KeyCase{"http://item.jd.com/123456789012345678901.html", ""},
+        KeyCase{"http%3A%2F%2Fwww.amazon.cn%2Fdp%2FB00ABC12", ""},
+        KeyCase{"http%3A%2F%2Fwww.amazon.cn%2Fdp%2FB00ABC1234567", ""},
+        // Suning links that are not on Suning or not an item page.
+        KeyCase{"http://evil.example/0000000000/10012345.html?suning.com", ""},
+        KeyCase{"http://product.suning.com.evil.example/0000000000/1.html", ""},
+        KeyCase{"http://user@product.suning.com/0000000000/1.html", ""},
+        KeyCase{"http://product.suning.com/0000000000/../1.html", ""},
+        KeyCase{"http://product.suning.com/1.html", ""},
+        KeyCase{"ftp://product.suning.com/0000000000/1.html", ""},
+        KeyCase{"http://www.example.com/item.htm?id=12345", ""}, KeyCase{"", ""}));
+
+TEST(LinkOfKeyTest, GivesBackTheKeyOfEveryShop) {
+    for (const char* link :
+         {"http://item.taobao.com/item.htm?id=12345", "http://item.jd.com/100012345678.html",
+          "http://product.dangdang.com/29139893.html",
+          "http%3A%2F%2Fwww.amazon.cn%2Fdp%2FB00ABC1234",
+          "http://product.suning.com/0000000000/10012345.html"}) {
+        const std::optional<ItemKey> key = KeyOfLink(link, Hosts());
+        ASSERT_TRUE(key) << link;
+        EXPECT_EQ(LinkOfKey(*key, Hosts()), link);
+    }
+}
+
+}  // namespace
+}  // namespace prixolo::service

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "DecodeUnicodeEscapes.h"
+#include "IntegerReading.h"
+#include "MoKuaiPas.h"
+#include "service/answer/AskerClock.h"
+#include "service/answer/RecordWriter.h"
+
+namespace prixolo::service {
+namespace {
+
+constexpr Seconds kNow = 1797328800;  // 2026-12-15 10:00:00 UTC
+
+ItemRecord JdRecord() {
+    ItemRecord record;
+    record.key.ref = ItemRef{Shop::Jd, "100012345678", ""};
+    record.title = "Phone";
+    record.imageUrl = "https://img.example/a/b.jpg";
+    record.currentPriceFen = 199900;
+    record.points = {{kNow - 3600, 209900}, {kNow, 199900}};
+    return record;
+}
+
+TEST(RecordWriterTest, WritesTheFieldsInTheOrderTheLookupReadsThem) {
+    EXPECT_EQ(WriteRecord(JdRecord(), std::chrono::seconds(0)),
+              R"({"Items":[{"Title":"\u0050\u0068\u006f\u006e\u0065","Price":"1999.00",)"
+              R"("LargeImageUrl":"https:\/\/img.example\/a\/b.jpg","Shop":"\u4eac\u4e1c"}],)"
+              R"("Prices":[[1797325200,2099.00],[1797328800,1999.00]]})");
+}
+
+TEST(RecordWriterTest, NoPointYetIsTheEmptyRecord) {
+    ItemRecord record = JdRecord();
+    record.points.clear();
+    EXPECT_EQ(WriteRecord(record, std::chrono::seconds(0)), "{}");
+}
+
+TEST(RecordWriterTest, LeavesOutOutOfStockPointsAndPointsPast2038) {
+    ItemRecord record = JdRecord();
+    record.points = {
+        {kNow - 60, 100}, {kNow, std::nullopt}, {2147483647 - 3600, 300}, {2147483647, 400}};
+    const std::string body = WriteRecord(record, std::chrono::hours(1));
+    EXPECT_NE(body.find(R"("Prices":[[1797332340,1.00],[2147483647,3.00]]})"), std::string::npos)
+        << body;
+}
+
+TEST(RecordWriterTest, TitleSurvivesTheLookupsMarkersAndDecoder) {
+    // Everything that could end the field early, split a piece or fail the GBK decoding.
+    const std::string title = "京东 \"Pro\",\"Max\" \\u4eac a\\b\r\n\t\x01 ]} 😀 ½ end ";
+    ItemRecord record = JdRecord();
+    record.title = title;
+    record.imageUrl = "//img.example/\"x\" 图.jpg";
+    const std::string body = WriteRecord(record, std::chrono::seconds(0));
+    for (const char c : body) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << body;
+
+    const QString text = QString::fromLatin1(body.data(), static_cast<qsizetype>(body.size()));
+    QString decoded;
+    DecodeUnicodeEscapes(TextBetween(text, QStringLiteral("\"Title\":\""), QStringLiteral("\",\"")),
+                         decoded);
+    EXPECT_EQ(decoded.toStdString(), title);
+    EXPECT_EQ(TextBetween(text, QStringLiteral("\"Price\":\""), QStringLiteral("\",\"")),
+              QStringLiteral("1999.00"));
+    EXPECT_EQ(TextBetween(text, QStringLiteral("\"LargeImageUrl\":\""), QStringLiteral("\",\""))
+                  .remove(QLatin1Char('\\')),
+              QStringLiteral("//img.example/%22x%22%20%E5%9B%BE.jpg"));
+}
+
+TEST(RecordWriterTest, InvalidUtf8BecomesReplacementCharacters) {
+    EXPECT_EQ(EscapedText("a\xff\xc3"), "\\u0061\\ufffd\\ufffd");
+    EXPECT_EQ(EscapedText("\xed\xa0\x80"), "\\ufffd\\ufffd\\ufffd");  // a lone surrogate
+}
+
+TEST(YuanTextTest, TwoDecimalsFromWholeFen) {
+    const std::pair<std::int64_t, const char*> cases[] = {{0, "0.00"},
+                                                          {5, "0.05"},
+                                                          {100, "1.00"},
+                                                          {199999, "1999.99"},
+                                                          {-5, "-0.05"},
+                                                          {INT64_MIN, "-92233720368547758.08"},
+                                                          {INT64_MAX, "92233720368547758.07"}};
+    for (const auto& [fen, text] : cases) EXPECT_EQ(YuanText(fen), text) << fen;
+}
+
+struct ZoneCase {
+    const char* zone;
+    std::string stamp;
+    const char* shown;  // the lookup's line for a point collected at kNow
+};
+
+class AskerClockTest : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(AskerClockTest, PointCollectedNowReadsAsTheAskersWallClock) {
+    ItemRecord record = JdRecord();
+    record.points = {{kNow, 100}};
+    const std::chrono::seconds offset = AskerOffset(GetParam().stamp, kNow);
+    const std::string body = WriteRecord(record, offset);
+    const std::size_t start = body.find("[[") + 2;
+    const int seconds = std::stoi(body.substr(start, body.find(',', start) - start));
+    EXPECT_EQ(PriceMomentText(seconds).toStdString(), GetParam().shown);
+}
+
+std::string StampFor(Seconds wallClockAsUtc) { return std::to_string(wallClockAsUtc) + "839"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, AskerClockTest,
+    ::testing::Values(
+        ZoneCase{"Shanghai", StampFor(kNow + 8 * 3600), "2026年12月15日 18:00:00"},
+        ZoneCase{"NewYork", StampFor(kNow - 5 * 3600), "2026年12月15日 05:00:00"},
+        // A clock 40 s fast still gives a whole quarter hour.
+        ZoneCase{"Kathmandu", StampFor(kNow + 5 * 3600 + 45 * 60 + 40), "2026年12月15日 15:45:00"},
+        ZoneCase{"Missing", "", "2026年12月15日 18:00:00"},
+        ZoneCase{"NotANumber", "12ab839", "2026年12月15日 18:00:00"},
+        ZoneCase{"BeyondFourteenHours", StampFor(kNow + 15 * 3600), "2026年12月15日 18:00:00"},
+        ZoneCase{"Huge", "99999999999999999999999", "2026年12月15日 18:00:00"}),
+    [](const auto& info) { return std::string(info.param.zone); });
+
+}  // namespace
+}  // namespace prixolo::service

@@ -1,0 +1,36 @@
+#pragma once
+
+// The real service as a child process, its store in a scratch folder, its shop rules pointed at
+// the fake shop; and the real lookup run against it.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "FakeDisplay.h"
+#include "ScratchDir.h"
+#include "ServiceProcess.h"
+#include "tests/service/support/FakeShop.h"
+
+namespace prixolo::service {
+
+class ServiceFixture : public ::testing::Test {
+  protected:
+    ServiceFixture();
+
+    // Starts (or restarts) the service with the rules file and store of this test.
+    void StartService(const std::vector<std::string>& extra = {});
+    // What a lookup of `link` through the real PriceLookup shows.
+    FakeDisplay Lookup(const std::string& link);
+    // The count of looks at the shop's items with this outcome so far, from /metrics.
+    long CollectionCount(const std::string& shop, const std::string& outcome);
+    std::string DatabasePath() const { return scratch_.File("prices.sqlite"); }
+
+    ScratchDir scratch_;
+    testing::FakeShop shop_;
+    std::string rulesPath_;
+    std::unique_ptr<ServiceProcess> service_;
+};
+
+}  // namespace prixolo::service

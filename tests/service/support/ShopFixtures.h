@@ -1,0 +1,41 @@
+#pragma once
+
+// Pages of the fake shop, in the shapes public sources describe for each shop. `base` is the
+// fake shop's "http://127.0.0.1:PORT", so pictures point back at it. All texts are UTF-8; the
+// server encodes Dangdang's pages to GBK.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace prixolo::service::testing::fixtures {
+
+// JD: title and picture on the page, the price from the price API.
+std::string JdPage(const std::string& base, const std::string& sku, const std::string& title,
+                   const std::string& extraHead = "");
+// p.3.cn's answer; nothing for the price stands for "-1.00" (cannot be bought).
+std::string JdPriceAnswer(const std::string& sku, std::optional<std::int64_t> priceFen);
+std::string JdLoginPage();
+
+std::string DangdangPage(const std::string& id, bool soldOut);
+std::string AmazonPage(bool available);
+std::string AmazonCaptchaPage();
+std::string SuningPage();
+std::string SuningPriceAnswer();
+std::string TaobaoLoginPage();
+
+// Pages that carry the item only in one generic form.
+std::string JsonLdOnlyPage();
+std::string JsonLdGraphPage();
+std::string OpenGraphOnlyPage();
+std::string MicrodataOnlyPage();
+
+// Hostile pages small enough to build in memory.
+std::string MalformedPage();
+std::string Utf16Page();                              // a page with a price, in UTF-16LE
+std::string PricePage(const std::string& priceText);  // the price in every generic form
+
+// "4999.00" for 499900.
+std::string Yuan(std::int64_t fen);
+
+}  // namespace prixolo::service::testing::fixtures
