@@ -17,6 +17,12 @@ bool IsRedirect(int status) {
 bool RedirectAllowed(const std::string& url, const std::vector<std::string>& allowedDomains) {
     const std::string host = HostOf(url);  // empty unless http or https
     if (host.empty()) return false;
+    // A user name or a backslash in the target is read differently by different URL parsers:
+    // none of the shops needs one.
+    const std::size_t authorityStart = url.find("://") + 3;
+    const std::size_t authorityEnd = url.find_first_of("/?#", authorityStart);
+    const std::string authority = url.substr(authorityStart, authorityEnd - authorityStart);
+    if (authority.find_first_of("@\\") != std::string::npos) return false;
     for (const std::string& domain : allowedDomains) {
         if (HostWithinDomain(host, domain)) return true;
     }

@@ -112,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "得力 订书机 0414", 2590, "{base}/pictures/stapler.jpg"},
         // Hostile pages end as failed collections.
         ExtractionCase{"Huge", Item(Shop::Jd, items::kJdHuge), CollectOutcome::NetworkError},
+        ExtractionCase{"Endless", Item(Shop::Jd, items::kJdEndless), CollectOutcome::NetworkError},
         ExtractionCase{"Malformed", Item(Shop::Jd, items::kJdMalformed), CollectOutcome::Empty},
         ExtractionCase{"WrongCharset", Item(Shop::Jd, items::kJdWrongCharset),
                        CollectOutcome::Empty},

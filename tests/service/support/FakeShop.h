@@ -44,7 +44,7 @@ constexpr const char* kJdOpenGraphOnly = "200000000003";
 constexpr const char* kJdMicrodataOnly = "200000000004";
 // Hostile JD item pages; their price API fails too.
 constexpr const char* kJdHuge = "900000000001";          // 50 MB
-constexpr const char* kJdEndless = "900000000002";       // a body that never ends
+constexpr const char* kJdEndless = "900000000002";       // a body that never ends, fast
 constexpr const char* kJdMalformed = "900000000003";     // broken HTML
 constexpr const char* kJdWrongCharset = "900000000004";  // UTF-16 where UTF-8 is declared
 constexpr const char* kJdPriceAbc = "900000000005";
@@ -63,8 +63,9 @@ class FakeShop {
 
     int Port() const;
     // "http://127.0.0.1:PORT" + path. Besides the shops it serves /test/redirect-foreign,
-    // /test/redirect-ftp, /test/redirect-local, /test/redirect-loop, /test/landing,
-    // /test/bytes-1000 and /test/silent (no answer for ten seconds), and a JPEG for any *.jpg.
+    // /test/redirect-ftp, /test/redirect-userinfo, /test/redirect-local, /test/redirect-loop,
+    // /test/landing, /test/bytes-1000, /test/silent (no answer for ten seconds), /test/trickle (a
+    // byte every 50 ms for ten seconds), and a JPEG for any *.jpg.
     std::string Url(const std::string& path) const;
 
     // The JD item kJd's price (fen; nothing: out of stock) from now on. Starts at 4999.00 yuan.
