@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "service/collect/CollectItem.h"
 #include "service/collect/HttpPageFetcher.h"
 #include "tests/service/support/FakeShop.h"
@@ -20,18 +18,6 @@ class CollectSafetyTest : public ::testing::Test {
     const ShopRules rules_ = shop_.ShippedRulesPointedHere(/*enableEveryShop=*/true);
     HttpPageFetcher fetcher_;
 };
-
-// Every path the shipped templates can make, with ids as the id checks allow them.
-bool IsExpectedPath(const std::string& path) {
-    static const std::regex expected(
-        R"(/item\.jd\.com/\d{1,20}\.html|/p\.3\.cn/prices/mgets|/product\.dangdang\.com/\d{1,20}\.html)"
-        R"(|/www\.amazon\.cn/dp/[A-Za-z0-9]{10}|/product\.suning\.com/\d{1,20}/\d{1,20}\.html)"
-        R"(|/pas\.suning\.com/nspcsale_0_\d{18}_\d{18}_\d{1,20}_[0-9A-Z_.]+\.html)"
-        R"(|/item\.taobao\.com/item\.htm)"
-        // Where the fake shop's own redirects lead.
-        R"(|/passport\.jd\.com/new/login\.aspx|/login\.taobao\.com/member/login\.jhtml)");
-    return path.size() < 300 && std::regex_match(path, expected);
-}
 
 TEST_F(CollectSafetyTest, HostileReferencesAreRefusedWithNothingFetched) {
     const std::string megabytes(3 << 20, '1');
@@ -99,10 +85,9 @@ TEST_F(CollectSafetyTest, EveryRequestIsOneATemplateMakes) {
     for (const ItemRef& item : goodItems) CollectItem(rules_, item, fetcher_);
     const std::vector<testing::RecordedRequest> requests = shop_.Requests();
     EXPECT_GE(requests.size(), std::size(goodItems));
-    for (const testing::RecordedRequest& request : requests) {
-        EXPECT_EQ(request.method, "GET");
-        EXPECT_TRUE(IsExpectedPath(request.path)) << request.path;
-    }
+    for (const testing::RecordedRequest& request : requests)
+        EXPECT_TRUE(testing::IsExpectedShopRequest(request))
+            << request.path << "?" << request.query;
 }
 
 TEST_F(CollectSafetyTest, AnOffShopFetchesNothing) {

@@ -335,4 +335,18 @@ ShopRules FakeShop::ShippedRulesPointedHere(bool enableEveryShop) const {
 
 std::string ShippedRulesPath() { return PRIXOLO_SHIPPED_RULES; }
 
+bool IsExpectedShopRequest(const RecordedRequest& request) {
+    static const std::regex expected(
+        R"(/item\.jd\.com/\d{1,20}\.html\?|/p\.3\.cn/prices/mgets\?skuIds=J_\d{1,20})"
+        R"(|/product\.dangdang\.com/\d{1,20}\.html\?|/www\.amazon\.cn/dp/[A-Za-z0-9]{10}\?)"
+        R"(|/product\.suning\.com/\d{1,20}/\d{1,20}\.html\?)"
+        R"(|/pas\.suning\.com/nspcsale_0_\d{18}_\d{18}_\d{1,20}_[0-9A-Z_.]+\.html\?callback=pcData)"
+        R"(|/item\.taobao\.com/item\.htm\?id=\d{1,20})"
+        R"(|/passport\.jd\.com/new/login\.aspx\?ReturnUrl=x)"
+        R"(|/login\.taobao\.com/member/login\.jhtml\?redirectURL=https://item\.taobao\.com/item\.htm\?id=\d{1,20})");
+    const std::string target = request.path + "?" + request.query;
+    // std::regex recurses once per character: nothing this long is expected anyway.
+    return request.method == "GET" && target.size() < 400 && std::regex_match(target, expected);
+}
+
 }  // namespace prixolo::service::testing

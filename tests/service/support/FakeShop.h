@@ -89,4 +89,9 @@ class FakeShop {
 // The shipped rules file's path (service/rules/shops.toml in the source tree).
 std::string ShippedRulesPath();
 
+// True for a GET of a path and query the shipped templates make (pointed at the fake shop) with
+// ids that pass their shop's check, or of a login page the fake shop's redirects lead to. Safety
+// tests hold every recorded request to this.
+bool IsExpectedShopRequest(const RecordedRequest& request);
+
 }  // namespace prixolo::service::testing
