@@ -97,6 +97,20 @@ TEST_F(CollectSafetyTest, AnOffShopFetchesNothing) {
     EXPECT_TRUE(shop_.Requests().empty());
 }
 
+TEST_F(CollectSafetyTest, TheRulesHeadersGoWithEveryRequestOfTheShop) {
+    ShopRules withCookie = rules_;
+    withCookie.Find(Shop::Taobao)->headers = {"Cookie: cookie2=abc; t=1"};
+    CollectItem(withCookie, {Shop::Taobao, items::kTaobao, ""}, fetcher_);
+    CollectItem(withCookie, {Shop::Jd, items::kJd, ""}, fetcher_);
+
+    const std::vector<testing::RecordedRequest> requests = shop_.Requests();
+    ASSERT_FALSE(requests.empty());
+    for (const testing::RecordedRequest& request : requests) {
+        const bool taobao = request.path.find("taobao") != std::string::npos;
+        EXPECT_EQ(request.cookie, taobao ? "cookie2=abc; t=1" : "") << request.path;
+    }
+}
+
 TEST(ComposeUrlTest, PutsOnlyPlainValuesIntoTemplates) {
     const std::string jd = "https://item.jd.com/{id}.html";
     const std::string suning = "https://pas.suning.com/n_{id18}_{shop_code}.html";

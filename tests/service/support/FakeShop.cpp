@@ -106,6 +106,8 @@ struct FakeShop::Impl {
             const std::string id = match[1];
             if (id == items::kAmazon) return Html(response, fx::AmazonPage(true));
             if (id == items::kAmazonUnavailable) return Html(response, fx::AmazonPage(false));
+            if (id == items::kAmazonSplitPrice)
+                return Html(response, fx::AmazonPage(true, /*splitPriceOnly=*/true));
             if (id == items::kAmazonCaptcha) return Html(response, fx::AmazonCaptchaPage());
             return NotFound(response);
         }

@@ -33,6 +33,7 @@ constexpr const char* kDangdangSoldOut = "29123457";  // isSoldOut
 constexpr const char* kAmazon = "B07XYZ1234";
 constexpr const char* kAmazonCaptcha = "B0CAPTCHA1";  // answers the robot check
 constexpr const char* kAmazonUnavailable = "B0UNAVAIL1";
+constexpr const char* kAmazonSplitPrice = "B0SPLITPR1";  // whole part and fraction only
 constexpr const char* kSuningShop = "0000000000";
 constexpr const char* kSuning = "690105206";              // page + JSONP price
 constexpr const char* kTaobao = "520000000001";           // redirects to the login wall
