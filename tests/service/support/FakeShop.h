@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +25,7 @@ struct RecordedRequest {
 // Items the fake shop knows. Others answer 404 (JD's price API answers its error text).
 namespace fake_items {
 constexpr const char* kJd = "100012345678";           // page + p.3.cn price, changeable
-constexpr const char* kJdOnlyPage = "100000000001";   // price API fails (500)
+constexpr const char* kJdOnlyPage = "100000000001";   // price API 500; JSON-LD price on the page
 constexpr const char* kJdOffShelf = "100000000002";   // price -1.00: out of stock
 constexpr const char* kDangdang = "29123456";         // GBK page
 constexpr const char* kDangdangSoldOut = "29123457";  // isSoldOut
@@ -38,12 +37,13 @@ constexpr const char* kSuningShop = "0000000000";
 constexpr const char* kSuning = "690105206";              // page + JSONP price
 constexpr const char* kTaobao = "520000000001";           // redirects to the login wall
 constexpr const char* kJdLoginRedirect = "100000000003";  // redirects to JD's login page
-// JD items whose page carries the fields only in one generic form; their price API fails.
+// JD items whose page carries the fields only in one generic form; the price API answers them
+// with its error text.
 constexpr const char* kJdJsonLdOnly = "200000000001";
 constexpr const char* kJdJsonLdGraph = "200000000002";  // @graph, list of offers, lowPrice
 constexpr const char* kJdOpenGraphOnly = "200000000003";
 constexpr const char* kJdMicrodataOnly = "200000000004";
-// Hostile JD item pages; their price API fails too.
+// Hostile JD item pages; the price API answers them with its error text too.
 constexpr const char* kJdHuge = "900000000001";          // 50 MB
 constexpr const char* kJdEndless = "900000000002";       // a body that never ends, fast
 constexpr const char* kJdMalformed = "900000000003";     // broken HTML
