@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "ScratchDir.h"
-#include "ServiceProcess.h"
+#include "tests/service/ScratchDir.h"
+#include "tests/service/ServiceProcess.h"
 
 namespace prixolo::service {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "ServiceFixture.h"
+#include "tests/service/ServiceFixture.h"
 #include "service/store/SqliteStore.h"
 
 namespace prixolo::service {

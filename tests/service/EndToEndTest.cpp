@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "QtPrinters.h"
-#include "ServiceFixture.h"
+#include "tests/service/ServiceFixture.h"
+#include "tests/support/QtPrinters.h"
 
 namespace prixolo::service {
 namespace {
@@ -41,9 +41,10 @@ TEST_F(EndToEndTest, HistoryGrowsWithPriceChangesAndSurvivesARestart) {
     const FakeDisplay first = Lookup(kJdLink);
     EXPECT_EQ(first.title, kJdTitle);
     EXPECT_EQ(first.priceCaption, QStringLiteral("价格趋势[当前价格:4999.00元]"));
-    ASSERT_EQ(first.priceLines.size(), 1) << first.priceLines.join('\n').toStdString();
+    ASSERT_EQ(first.priceLines.size(), 1) << first.priceLines.join(QLatin1Char('\n')).toStdString();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日"));
-    EXPECT_TRUE(first.priceLines[0].startsWith("[" + today)) << first.priceLines[0].toStdString();
+    EXPECT_TRUE(first.priceLines[0].startsWith(QLatin1Char('[') + today))
+        << first.priceLines[0].toStdString();
     EXPECT_TRUE(first.priceLines[0].endsWith(QStringLiteral("] 4999.00元")));
     EXPECT_EQ(first.loadedPictures.size(), 1);
     EXPECT_TRUE(first.messages.isEmpty());
@@ -97,7 +98,8 @@ TEST_F(EndToEndTest, ItemsOfEveryOpenShopAreCollectedOnTheirFirstLookup) {
     for (const ShopCase& c : cases) {
         const FakeDisplay display = Lookup(c.link);
         EXPECT_FALSE(display.title.isEmpty()) << c.link;
-        EXPECT_TRUE(display.priceCaption.contains(QRegularExpression(R"(\d+\.\d\d元\]$)")))
+        EXPECT_TRUE(
+            display.priceCaption.contains(QRegularExpression(QStringLiteral(R"(\d+\.\d\d元\]$)"))))
             << c.link << ": " << display.priceCaption.toStdString();
         EXPECT_EQ(display.priceLines.size(), 1) << c.link;
     }

@@ -1,6 +1,6 @@
 #include <regex>
 
-#include "ServiceFixture.h"
+#include "tests/service/ServiceFixture.h"
 
 namespace prixolo::service {
 namespace {

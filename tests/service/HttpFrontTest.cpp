@@ -2,7 +2,7 @@
 #include <fstream>
 #include <thread>
 
-#include "ServiceFixture.h"
+#include "tests/service/ServiceFixture.h"
 #include "service/http/QueryTarget.h"
 
 namespace prixolo::service {

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "DecodeUnicodeEscapes.h"
-#include "IntegerReading.h"
-#include "MoKuaiPas.h"
+#include "lookup/DecodeUnicodeEscapes.h"
+#include "lookup/IntegerReading.h"
+#include "lookup/MoKuaiPas.h"
 #include "service/answer/AskerClock.h"
 #include "service/answer/RecordWriter.h"
 

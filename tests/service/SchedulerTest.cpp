@@ -3,7 +3,7 @@
 #include <deque>
 #include <set>
 
-#include "ScratchDir.h"
+#include "tests/service/ScratchDir.h"
 #include "service/schedule/Scheduler.h"
 #include "service/store/SqliteStore.h"
 

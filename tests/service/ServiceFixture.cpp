@@ -1,11 +1,11 @@
-#include "ServiceFixture.h"
+#include "tests/service/ServiceFixture.h"
 
 #include <QString>
 #include <regex>
 
-#include "HostSettings.h"
-#include "MainWindowState.h"
-#include "PriceLookup.h"
+#include "lookup/HostSettings.h"
+#include "lookup/MainWindowState.h"
+#include "lookup/PriceLookup.h"
 
 namespace prixolo::service {
 

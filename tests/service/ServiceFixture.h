@@ -8,9 +8,9 @@
 #include <fstream>
 #include <memory>
 
-#include "FakeDisplay.h"
-#include "ScratchDir.h"
-#include "ServiceProcess.h"
+#include "tests/support/FakeDisplay.h"
+#include "tests/service/ScratchDir.h"
+#include "tests/service/ServiceProcess.h"
 #include "tests/service/support/FakeShop.h"
 
 namespace prixolo::service {

@@ -1,6 +1,6 @@
 #include <sqlite3.h>
 
-#include "StoreSuite.h"
+#include "tests/service/StoreSuite.h"
 #include "service/store/SqliteStore.h"
 
 namespace prixolo::service {

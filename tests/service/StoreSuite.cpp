@@ -1,4 +1,4 @@
-#include "StoreSuite.h"
+#include "tests/service/StoreSuite.h"
 
 #include <filesystem>
 #include <random>

@@ -1,4 +1,4 @@
-#include "FakeShop.h"
+#include "tests/service/support/FakeShop.h"
 
 #include <iconv.h>
 
@@ -14,8 +14,8 @@
 
 #include <httplib.h>
 
-#include "ShopFixtures.h"
-#include "TinyJpeg.h"
+#include "tests/service/support/ShopFixtures.h"
+#include "tests/service/support/TinyJpeg.h"
 
 namespace prixolo::service::testing {
 namespace {

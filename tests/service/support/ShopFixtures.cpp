@@ -1,4 +1,4 @@
-#include "ShopFixtures.h"
+#include "tests/service/support/ShopFixtures.h"
 
 namespace prixolo::service::testing::fixtures {
 

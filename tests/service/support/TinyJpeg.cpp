@@ -1,4 +1,4 @@
-#include "TinyJpeg.h"
+#include "tests/service/support/TinyJpeg.h"
 
 #include <cstdio>
 #include <cstdlib>
