@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 
@@ -243,7 +244,8 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirectsFollowed);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max(0, ConnectTimeout)));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(0, TotalTimeout)));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::max<std::int64_t>(0, TotalTimeout.count())));
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     for (const std::string& header : ExtraHeaders) {
         curl_slist* appended = curl_slist_append(headers.get(), header.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -78,8 +79,8 @@ class HttpClient {
     // The most body bytes one response may carry; 0 means no limit. A longer body aborts the
     // request with HttpConnectionError.
     std::size_t MaxBodyBytes = 0;
-    // The longest a whole request may take, redirects included; 0 means no limit.
-    int TotalTimeout = 0;
+    // The longest a whole request may take, redirects included; zero means no limit.
+    std::chrono::milliseconds TotalTimeout{0};
     std::string UserAgent = DefaultUserAgent();
     // Sent as given with every request, e.g. "Cookie: a=b".
     std::vector<std::string> ExtraHeaders;

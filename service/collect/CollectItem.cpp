@@ -153,7 +153,6 @@ CollectResult CollectItem(const ShopRules& rules, const ItemRef& item, PageFetch
     }
 
     std::vector<Answer> answers;
-    const AnswerVerdict* firstAuxFailure = nullptr;
     for (std::size_t i = 0; i < urls.size(); ++i) {
         FetchedPage page = fetcher.Fetch(urls[i], rule->redirectDomains, rule->headers);
         std::string text;
@@ -170,6 +169,8 @@ CollectResult CollectItem(const ShopRules& rules, const ItemRef& item, PageFetch
         answers.emplace_back(rule->requests[i].name, std::move(page), std::move(verdict),
                              std::move(text));
     }
+    // Decides the outcome only when no price turns up elsewhere.
+    const AnswerVerdict* firstAuxFailure = nullptr;
     for (const Answer& answer : answers) {
         if (!answer.Usable()) {
             firstAuxFailure = &answer.Verdict();

@@ -3,6 +3,7 @@
 #include <libxml/xpath.h>
 
 #include <climits>
+#include <mutex>
 
 #include "service/collect/TextHelpers.h"
 
@@ -26,8 +27,11 @@ using XPathResult = std::unique_ptr<xmlXPathObject, XPathObjectFree>;
 
 void Silent(void*, const char*, ...) {}
 
-// libxml2 reports every repaired tag on stderr by default; pages are full of them.
-void SilenceLibxml() {
+// libxml2 reports every repaired tag on stderr by default; pages are full of them. And
+// libxml2 2.9 must be initialised once before threads use it.
+void PrepareLibxml() {
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
     thread_local bool silenced = false;
     if (silenced) return;
     xmlSetGenericErrorFunc(nullptr, &Silent);
@@ -46,7 +50,7 @@ std::string NodeText(xmlNode* node) {
 
 XPathResult Evaluate(xmlDoc* doc, const std::string& xpath) {
     if (!doc) return nullptr;
-    SilenceLibxml();
+    PrepareLibxml();
     const std::unique_ptr<xmlXPathContext, XPathContextFree> context(xmlXPathNewContext(doc));
     if (!context) return nullptr;
     return XPathResult(
@@ -56,7 +60,7 @@ XPathResult Evaluate(xmlDoc* doc, const std::string& xpath) {
 }  // namespace
 
 HtmlPage::HtmlPage(const std::string& utf8Text) {
-    SilenceLibxml();
+    PrepareLibxml();
     if (utf8Text.size() > static_cast<std::size_t>(INT_MAX)) return;
     constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                              HTML_PARSE_NONET | HTML_PARSE_NOBLANKS;
@@ -102,7 +106,7 @@ std::vector<std::string> HtmlPage::AllTexts(const std::string& xpath) const {
 }
 
 bool IsValidXPath(const std::string& xpath) {
-    SilenceLibxml();
+    PrepareLibxml();
     const std::unique_ptr<xmlXPathCompExpr, XPathCompFree> compiled(
         xmlXPathCompile(reinterpret_cast<const xmlChar*>(xpath.c_str())));
     return compiled != nullptr;

@@ -17,16 +17,22 @@ bool IsRedirect(int status) {
 bool RedirectAllowed(const std::string& url, const std::vector<std::string>& allowedDomains) {
     const std::string host = HostOf(url);  // empty unless http or https
     if (host.empty()) return false;
+    // A user name or a backslash in the target is read differently by different URL parsers:
+    // none of the shops needs one.
+    const std::size_t authorityStart = url.find("://") + 3;
+    const std::size_t authorityEnd = url.find_first_of("/?#", authorityStart);
+    const std::string authority = url.substr(authorityStart, authorityEnd - authorityStart);
+    if (authority.find_first_of("@\\") != std::string::npos) return false;
     for (const std::string& domain : allowedDomains) {
         if (HostWithinDomain(host, domain)) return true;
     }
     return false;
 }
 
-int RemainingMs(Clock::time_point deadline) {
+std::chrono::milliseconds Remaining(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::max<std::int64_t>(1, left.count()));
+    return std::max(left, std::chrono::milliseconds(1));
 }
 
 // Holds at most `limit` bytes; the client stops the transfer on a larger body before this.
@@ -69,8 +75,9 @@ FetchedPage HttpPageFetcher::Fetch(const std::string& url,
         // state is shared between items or threads.
         HttpClient client;
         client.HandleRedirects = false;
-        client.ConnectTimeout = static_cast<int>(limits_.connectTimeout.count());
-        client.ReadTimeout = static_cast<int>(limits_.readTimeout.count());
+        // Milliseconds, whether the client counts them as int or as std::chrono::milliseconds.
+        client.ConnectTimeout = decltype(client.ConnectTimeout)(limits_.connectTimeout.count());
+        client.ReadTimeout = decltype(client.ReadTimeout)(limits_.readTimeout.count());
         client.MaxBodyBytes = limits_.maxBodyBytes;
         client.ExtraHeaders = headers;
 
@@ -79,7 +86,7 @@ FetchedPage HttpPageFetcher::Fetch(const std::string& url,
                 page.error = "time-out";
                 return page;
             }
-            client.TotalTimeout = RemainingMs(deadline);
+            client.TotalTimeout = Remaining(deadline);
             CappedSink sink(limits_.maxBodyBytes);
             try {
                 page.status = client.Get(QString::fromStdString(page.finalUrl), sink);

@@ -51,7 +51,9 @@ std::optional<nlohmann::json> ParseJsonOrJsonp(const std::string& text) {
     // callback(...) with an optional ";" after it.
     std::size_t at = start;
     while (at < text.size() && IsCallbackChar(text[at])) ++at;
-    if (at == start || at >= text.size() || text[at] != '(') return std::nullopt;
+    const std::size_t nameEnd = at;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    if (nameEnd == start || at >= text.size() || text[at] != '(') return std::nullopt;
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos || close <= at) return std::nullopt;
     const std::size_t tail = text.find_first_not_of(" \t\r\n;", close + 1);

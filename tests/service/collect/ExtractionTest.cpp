@@ -91,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                        CollectOutcome::Ok, "Kindle Paperwhite 电子书阅读器 6.8英寸 16GB",
                        std::nullopt, "https://m.media-amazon.com/images/I/61sample._AC_SL1000_.jpg",
                        Availability::OutOfStock},
+        ExtractionCase{"AmazonSplitPrice", Item(Shop::Amazon, items::kAmazonSplitPrice),
+                       CollectOutcome::Ok, "Kindle Paperwhite 电子书阅读器 6.8英寸 16GB", 239999,
+                       "https://m.media-amazon.com/images/I/61sample._AC_SL1000_.jpg"},
         ExtractionCase{"AmazonCaptcha", Item(Shop::Amazon, items::kAmazonCaptcha),
                        CollectOutcome::Blocked},
         ExtractionCase{"SuningJsonp", Item(Shop::Suning, items::kSuning, items::kSuningShop),
@@ -112,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "得力 订书机 0414", 2590, "{base}/pictures/stapler.jpg"},
         // Hostile pages end as failed collections.
         ExtractionCase{"Huge", Item(Shop::Jd, items::kJdHuge), CollectOutcome::NetworkError},
+        ExtractionCase{"Endless", Item(Shop::Jd, items::kJdEndless), CollectOutcome::NetworkError},
         ExtractionCase{"Malformed", Item(Shop::Jd, items::kJdMalformed), CollectOutcome::Empty},
         ExtractionCase{"WrongCharset", Item(Shop::Jd, items::kJdWrongCharset),
                        CollectOutcome::Empty},

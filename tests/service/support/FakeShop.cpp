@@ -106,6 +106,8 @@ struct FakeShop::Impl {
             const std::string id = match[1];
             if (id == items::kAmazon) return Html(response, fx::AmazonPage(true));
             if (id == items::kAmazonUnavailable) return Html(response, fx::AmazonPage(false));
+            if (id == items::kAmazonSplitPrice)
+                return Html(response, fx::AmazonPage(true, /*splitPriceOnly=*/true));
             if (id == items::kAmazonCaptcha) return Html(response, fx::AmazonCaptchaPage());
             return NotFound(response);
         }
@@ -218,10 +220,25 @@ struct FakeShop::Impl {
         response.status = 200;
         response.set_chunked_content_provider(
             "text/html", [this](std::size_t, httplib::DataSink& sink) {
-                static const std::string block = "<div>" + std::string(1024, 'y') + "</div>";
+                static const std::string block = "<div>" + std::string(16 * 1024, 'y') + "</div>";
                 if (stopping) return false;
-                std::this_thread::sleep_for(5ms);
+                std::this_thread::sleep_for(1ms);
                 return sink.write(block.data(), block.size());
+            });
+    }
+
+    // A byte now and then for ten seconds: never silent for long, never done soon.
+    void Trickle(httplib::Response& response) {
+        response.status = 200;
+        const auto until = std::chrono::steady_clock::now() + kLongestStall;
+        response.set_chunked_content_provider(
+            "text/html", [this, until](std::size_t, httplib::DataSink& sink) {
+                if (stopping || std::chrono::steady_clock::now() >= until) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(50ms);
+                return sink.write("<", 1);
             });
     }
 
@@ -229,11 +246,15 @@ struct FakeShop::Impl {
     void TestEndpoint(const std::string& path, httplib::Response& response) {
         if (path == "/test/redirect-foreign")
             return Redirect(response, "http://foreign.invalid/page.html");
+        if (path == "/test/redirect-userinfo")
+            return Redirect(response, "http://foreign.invalid\\@127.0.0.1:" + std::to_string(port) +
+                                          "/test/landing");
         if (path == "/test/redirect-ftp") return Redirect(response, "ftp://127.0.0.1/page.html");
         if (path == "/test/redirect-local") return Redirect(response, "/test/landing");
         if (path == "/test/redirect-loop") return Redirect(response, "/test/redirect-loop");
         if (path == "/test/landing") return Html(response, "landed");
         if (path == "/test/bytes-1000") return Html(response, std::string(1000, 'z'), "text/plain");
+        if (path == "/test/trickle") return Trickle(response);
         if (path == "/test/silent") {
             // Says nothing until the client gives up or the test ends.
             const auto until = std::chrono::steady_clock::now() + kLongestStall;
@@ -315,5 +336,19 @@ ShopRules FakeShop::ShippedRulesPointedHere(bool enableEveryShop) const {
 }
 
 std::string ShippedRulesPath() { return PRIXOLO_SHIPPED_RULES; }
+
+bool IsExpectedShopRequest(const RecordedRequest& request) {
+    static const std::regex expected(
+        R"(/item\.jd\.com/\d{1,20}\.html\?|/p\.3\.cn/prices/mgets\?skuIds=J_\d{1,20})"
+        R"(|/product\.dangdang\.com/\d{1,20}\.html\?|/www\.amazon\.cn/dp/[A-Za-z0-9]{10}\?)"
+        R"(|/product\.suning\.com/\d{1,20}/\d{1,20}\.html\?)"
+        R"(|/pas\.suning\.com/nspcsale_0_\d{18}_\d{18}_\d{1,20}_[0-9A-Z_.]+\.html\?callback=pcData)"
+        R"(|/item\.taobao\.com/item\.htm\?id=\d{1,20})"
+        R"(|/passport\.jd\.com/new/login\.aspx\?ReturnUrl=x)"
+        R"(|/login\.taobao\.com/member/login\.jhtml\?redirectURL=https://item\.taobao\.com/item\.htm\?id=\d{1,20})");
+    const std::string target = request.path + "?" + request.query;
+    // std::regex recurses once per character: nothing this long is expected anyway.
+    return request.method == "GET" && target.size() < 400 && std::regex_match(target, expected);
+}
 
 }  // namespace prixolo::service::testing

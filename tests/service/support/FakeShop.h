@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,25 +25,27 @@ struct RecordedRequest {
 // Items the fake shop knows. Others answer 404 (JD's price API answers its error text).
 namespace fake_items {
 constexpr const char* kJd = "100012345678";           // page + p.3.cn price, changeable
-constexpr const char* kJdOnlyPage = "100000000001";   // price API fails (500)
+constexpr const char* kJdOnlyPage = "100000000001";   // price API 500; JSON-LD price on the page
 constexpr const char* kJdOffShelf = "100000000002";   // price -1.00: out of stock
 constexpr const char* kDangdang = "29123456";         // GBK page
 constexpr const char* kDangdangSoldOut = "29123457";  // isSoldOut
 constexpr const char* kAmazon = "B07XYZ1234";
 constexpr const char* kAmazonCaptcha = "B0CAPTCHA1";  // answers the robot check
 constexpr const char* kAmazonUnavailable = "B0UNAVAIL1";
+constexpr const char* kAmazonSplitPrice = "B0SPLITPR1";  // whole part and fraction only
 constexpr const char* kSuningShop = "0000000000";
 constexpr const char* kSuning = "690105206";              // page + JSONP price
 constexpr const char* kTaobao = "520000000001";           // redirects to the login wall
 constexpr const char* kJdLoginRedirect = "100000000003";  // redirects to JD's login page
-// JD items whose page carries the fields only in one generic form; their price API fails.
+// JD items whose page carries the fields only in one generic form; the price API answers them
+// with its error text.
 constexpr const char* kJdJsonLdOnly = "200000000001";
 constexpr const char* kJdJsonLdGraph = "200000000002";  // @graph, list of offers, lowPrice
 constexpr const char* kJdOpenGraphOnly = "200000000003";
 constexpr const char* kJdMicrodataOnly = "200000000004";
-// Hostile JD item pages; their price API fails too.
+// Hostile JD item pages; the price API answers them with its error text too.
 constexpr const char* kJdHuge = "900000000001";          // 50 MB
-constexpr const char* kJdEndless = "900000000002";       // a body that never ends
+constexpr const char* kJdEndless = "900000000002";       // a body that never ends, fast
 constexpr const char* kJdMalformed = "900000000003";     // broken HTML
 constexpr const char* kJdWrongCharset = "900000000004";  // UTF-16 where UTF-8 is declared
 constexpr const char* kJdPriceAbc = "900000000005";
@@ -63,8 +64,9 @@ class FakeShop {
 
     int Port() const;
     // "http://127.0.0.1:PORT" + path. Besides the shops it serves /test/redirect-foreign,
-    // /test/redirect-ftp, /test/redirect-local, /test/redirect-loop, /test/landing,
-    // /test/bytes-1000 and /test/silent (no answer for ten seconds), and a JPEG for any *.jpg.
+    // /test/redirect-ftp, /test/redirect-userinfo, /test/redirect-local, /test/redirect-loop,
+    // /test/landing, /test/bytes-1000, /test/silent (no answer for ten seconds), /test/trickle (a
+    // byte every 50 ms for ten seconds), and a JPEG for any *.jpg.
     std::string Url(const std::string& path) const;
 
     // The JD item kJd's price (fen; nothing: out of stock) from now on. Starts at 4999.00 yuan.
@@ -87,5 +89,10 @@ class FakeShop {
 
 // The shipped rules file's path (service/rules/shops.toml in the source tree).
 std::string ShippedRulesPath();
+
+// True for a GET of a path and query the shipped templates make (pointed at the fake shop) with
+// ids that pass their shop's check, or of a login page the fake shop's redirects lead to. Safety
+// tests hold every recorded request to this.
+bool IsExpectedShopRequest(const RecordedRequest& request);
 
 }  // namespace prixolo::service::testing

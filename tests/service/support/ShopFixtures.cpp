@@ -71,13 +71,21 @@ var prodSpuInfo = {"productId":")" +
 )";
 }
 
-std::string AmazonPage(bool available) {
-    const std::string price = available ? R"(
+std::string AmazonPage(bool available, bool splitPriceOnly) {
+    std::string price;
+    if (available && !splitPriceOnly) {
+        price = R"(
 <div id="corePrice_feature_div" class="celwidget"><div class="a-section a-spacing-micro">
   <span class="a-price aok-align-center" data-a-size="xl"><span class="a-offscreen">￥1,068.00</span>
   <span aria-hidden="true"><span class="a-price-symbol">￥</span><span class="a-price-whole">1,068<span class="a-price-decimal">.</span></span><span class="a-price-fraction">00</span></span></span>
-</div></div>)"
-                                        : "";
+</div></div>)";
+    } else if (available) {
+        price = R"(
+<div id="corePrice_feature_div" class="celwidget"><div class="a-section a-spacing-micro">
+  <span class="a-price aok-align-center" data-a-size="xl">
+  <span aria-hidden="true"><span class="a-price-symbol">￥</span><span class="a-price-whole">2,399<span class="a-price-decimal">.</span></span><span class="a-price-fraction">99</span></span></span>
+</div></div>)";
+    }
     const std::string availability = available ? "现在有货。" : "目前无货。";
     return R"(<!doctype html><html lang="zh-cn" class="a-no-js"><head><meta charset="utf-8">
 <title>Kindle Paperwhite 电子书阅读器 : 亚马逊中国 : Kindle商店</title></head><body>

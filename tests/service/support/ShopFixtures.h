@@ -18,7 +18,8 @@ std::string JdPriceAnswer(const std::string& sku, std::optional<std::int64_t> pr
 std::string JdLoginPage();
 
 std::string DangdangPage(const std::string& id, bool soldOut);
-std::string AmazonPage(bool available);
+// splitPriceOnly: the price only as whole part and fraction, without the hidden full price.
+std::string AmazonPage(bool available, bool splitPriceOnly = false);
 std::string AmazonCaptchaPage();
 std::string SuningPage();
 std::string SuningPriceAnswer();
