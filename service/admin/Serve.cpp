@@ -55,14 +55,17 @@ int Serve(const ServeOptions& options) {
         answerSettings.mostItems = options.mostItems;
         LookupAnswers answers(*store, scheduler, clock, metrics, CompiledShopHosts(),
                               answerSettings);
+        scheduler.OnRecorded([&answers](const ItemKey& key) { answers.Forget(key); });
         Routes routes(answers, *store, metrics, scheduler);
         HttpServer server(routes, address, kIoThreads, kAnswerThreads);
 
         scheduler.Start(options.collectors);
         server.Start();
-        std::cout << "prixolo-service: 正在监听 " << address.host << ":" << server.Port()
-                  << ", 数据库 " << ShownDatabase(database) << std::endl;
-        server.RunUntilSignalled([&collector] {
+        const auto announce = [&] {
+            std::cout << "prixolo-service: 正在监听 " << address.host << ":" << server.Port()
+                      << ", 数据库 " << ShownDatabase(database) << std::endl;
+        };
+        server.RunUntilSignalled(announce, [&collector] {
             const std::string refused = collector.Reload();
             if (refused.empty()) {
                 std::cerr << "prixolo-service: 已重新读取商店规则" << std::endl;

@@ -15,6 +15,10 @@ constexpr Seconds kAskedRefresh = 3600;
 
 const std::string kNoRecord = "{}";
 
+// Other writers' changes (admin commands, other instances) show within this time.
+constexpr std::chrono::milliseconds kCachedRecordLifetime(1000);
+constexpr std::size_t kCachedRecordBytes = 8u << 20;
+
 }  // namespace
 
 LookupAnswers::LookupAnswers(Store& store, Scheduler& scheduler, Clock& clock, Metrics& metrics,
@@ -25,7 +29,21 @@ LookupAnswers::LookupAnswers(Store& store, Scheduler& scheduler, Clock& clock, M
       metrics_(metrics),
       hosts_(std::move(hosts)),
       settings_(settings),
-      limits_(settings.enrolmentsPerMinute) {}
+      limits_(settings.enrolmentsPerMinute),
+      cache_(kCachedRecordLifetime, kCachedRecordBytes) {}
+
+std::optional<std::string> LookupAnswers::QuickAnswer(const std::string& link,
+                                                      const std::string& stamp) {
+    const std::optional<ItemKey> key = KeyOfLink(link, hosts_);
+    if (!key) {
+        metrics_.CountLookup(false);
+        return kNoRecord;
+    }
+    std::optional<std::string> body =
+        cache_.Get(key->Text(), AskerOffset(stamp, ToSeconds(clock_.Now())));
+    if (body) metrics_.CountLookup(*body != kNoRecord);
+    return body;
+}
 
 std::optional<ItemRecord> LookupAnswers::Read(const ItemKey& key) {
     const auto start = std::chrono::steady_clock::now();
@@ -65,16 +83,20 @@ std::string LookupAnswers::Answer(const std::string& link, const std::string& st
         metrics_.CountLookup(false);
         return kNoRecord;
     }
+    const std::uint64_t generation = cache_.Generation();
     std::optional<ItemRecord> record = Read(*key);
     const Seconds now = ToSeconds(clock_.Now());
+    bool cacheable = true;
     if (!record) {
         record = EnrolAndWait(*key, clientAddress);
+        cacheable = false;  // the first look may still be under way
     } else if (now - record->lastRequestedAt >= kAskedRefresh) {
         store_.Enrol(*key, now);
     }
-    const std::string body =
-        record ? WriteRecord(*record, AskerOffset(stamp, ToSeconds(clock_.Now()))) : kNoRecord;
+    const std::chrono::seconds offset = AskerOffset(stamp, ToSeconds(clock_.Now()));
+    std::string body = record ? WriteRecord(*record, offset) : kNoRecord;
     metrics_.CountLookup(body != kNoRecord);
+    if (cacheable) cache_.Put(key->Text(), offset, body, generation);
     return body;
 }
 

@@ -8,6 +8,7 @@
 
 #include "service/answer/EnrolmentLimits.h"
 #include "service/answer/ItemKeys.h"
+#include "service/answer/RecordCache.h"
 #include "service/metrics/Metrics.h"
 #include "service/schedule/Clock.h"
 #include "service/schedule/Scheduler.h"
@@ -29,6 +30,11 @@ class LookupAnswers {
     // The body for a query of `link` (raw, as in the request) with the lookup's stamp.
     std::string Answer(const std::string& link, const std::string& stamp,
                        const std::string& clientAddress);
+    // The body when it can be given without touching the store (a link that names no item, a
+    // record read a moment ago); nothing otherwise. Never waits.
+    std::optional<std::string> QuickAnswer(const std::string& link, const std::string& stamp);
+    // The item was written: lookups read it from the store again.
+    void Forget(const ItemKey& key) { cache_.Forget(key.Text()); }
 
   private:
     std::optional<ItemRecord> Read(const ItemKey& key);
@@ -41,6 +47,7 @@ class LookupAnswers {
     const ShopHosts hosts_;
     const AnswerSettings settings_;
     EnrolmentLimits limits_;
+    RecordCache cache_;
 };
 
 }  // namespace prixolo::service

@@ -63,6 +63,9 @@ class Session : public std::enable_shared_from_this<Session> {
         const std::string target(request.target());
         const bool keepAlive = request.keep_alive();
         const unsigned version = request.version();
+        if (std::optional<Reply> quick = routes_.QuickReply(method, target)) {
+            return Send(std::move(*quick), keepAlive, version);
+        }
         // Answers may wait for a first look, so they are worked out off the I/O threads.
         asio::post(answers_, [self = shared_from_this(), method, target, keepAlive, version] {
             Reply reply = self->routes_.Handle(method, target, self->clientAddress_);
@@ -174,7 +177,8 @@ void HttpServer::Start() {
     }
 }
 
-void HttpServer::RunUntilSignalled(const std::function<void()>& onHangUp) {
+void HttpServer::RunUntilSignalled(const std::function<void()>& onReady,
+                                   const std::function<void()>& onHangUp) {
     asio::io_context signals;
     asio::signal_set set(signals, SIGINT, SIGTERM, SIGHUP);
     std::function<void(beast::error_code, int)> handle = [&](beast::error_code error, int signal) {
@@ -185,6 +189,7 @@ void HttpServer::RunUntilSignalled(const std::function<void()>& onHangUp) {
         }
     };
     set.async_wait(handle);
+    onReady();
     signals.run();
 }
 

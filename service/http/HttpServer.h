@@ -32,8 +32,10 @@ class HttpServer {
 
     unsigned short Port() const;
     void Start();
-    // Runs `onHangUp` on SIGHUP; returns after SIGINT or SIGTERM.
-    void RunUntilSignalled(const std::function<void()>& onHangUp);
+    // Runs `onHangUp` on SIGHUP; returns after SIGINT or SIGTERM. `onReady` runs once the
+    // signals are caught, so nothing that waits for it can kill the process with a signal early.
+    void RunUntilSignalled(const std::function<void()>& onReady,
+                           const std::function<void()>& onHangUp);
     void Stop();
 
   private:

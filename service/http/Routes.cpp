@@ -14,6 +14,15 @@ const std::string kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
 
 }  // namespace
 
+std::optional<Reply> Routes::QuickReply(std::string_view method, std::string_view target) {
+    if (method != "GET") return std::nullopt;
+    const QueryTarget query = ParseTarget(target);
+    if (query.path != "/ext/productLinkSearch") return std::nullopt;
+    std::optional<std::string> body = answers_.QuickAnswer(query.link, query.stamp);
+    if (!body) return std::nullopt;
+    return Reply{200, kRecordType, std::move(*body)};
+}
+
 Reply Routes::Handle(std::string_view method, std::string_view target,
                      const std::string& clientAddress) {
     if (method != "GET" && method != "HEAD") return Reply{405, kTextType, "method not allowed\n"};

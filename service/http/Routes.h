@@ -2,6 +2,7 @@
 
 // What each path answers, apart from the HTTP plumbing.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ class Routes {
     // Never throws: a store failure answers 500.
     Reply Handle(std::string_view method, std::string_view target,
                  const std::string& clientAddress);
+    // The reply when it needs neither the store nor a wait (see LookupAnswers::QuickAnswer).
+    std::optional<Reply> QuickReply(std::string_view method, std::string_view target);
 
   private:
     LookupAnswers& answers_;

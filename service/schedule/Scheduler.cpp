@@ -97,6 +97,7 @@ void Scheduler::Collect(const ClaimedItem& item) {
     } else {
         Record(item, result);
     }
+    if (onRecorded_) onRecorded_(item.key);
     Finished(item.key);
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,10 @@ class Scheduler {
     void Stop();
     // A new item is due: a waiting worker looks at once.
     void Wake();
+    // Called after each look at an item was written to the store (set before Start()).
+    void OnRecorded(std::function<void(const ItemKey&)> listener) {
+        onRecorded_ = std::move(listener);
+    }
 
     // Something waiting for the end of an item's next look. Made before the item is enrolled, so
     // a look that ends in between is not missed.
@@ -83,6 +88,7 @@ class Scheduler {
     std::condition_variable wake_;
     bool woken_ = false;
     std::vector<std::thread> workers_;
+    std::function<void(const ItemKey&)> onRecorded_;
 };
 
 class Scheduler::Waiter {

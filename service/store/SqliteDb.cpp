@@ -82,6 +82,8 @@ void SqliteStatement::Run() {
     }
 }
 
+void SqliteStatement::Reset() { sqlite3_reset(statement_); }
+
 std::int64_t SqliteStatement::Int(int column) const {
     return sqlite3_column_int64(statement_, column);
 }

@@ -52,6 +52,8 @@ class SqliteStatement {
     // True while a row is available.
     bool Step();
     void Run();  // steps once, expecting no row
+    // Makes the statement ready to run again; bindings stay until rebound.
+    void Reset();
 
     std::int64_t Int(int column) const;
     std::optional<std::int64_t> OptionalInt(int column) const;

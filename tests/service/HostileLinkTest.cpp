@@ -1,19 +1,7 @@
-#include <regex>
-
 #include "tests/service/ServiceFixture.h"
 
 namespace prixolo::service {
 namespace {
-
-// Every path the collector may ask the fake shop for: the item pages and price APIs of the
-// shipped rules, for ids that pass the shops' checks.
-bool ExpectedPath(const std::string& path) {
-    static const std::regex expected(
-        R"(/item\.jd\.com/\d{1,20}\.html|/p\.3\.cn/prices/mgets|/product\.dangdang\.com/\d{1,20}\.html)"
-        R"(|/www\.amazon\.cn/dp/[A-Za-z0-9]{10}|/product\.suning\.com/\d{1,20}/\d{1,20}\.html)"
-        R"(|/pas\.suning\.com/nspcsale_[0-9A-Za-z_.]*\.html)");
-    return std::regex_match(path, expected);
-}
 
 class HostileLinkTest : public ServiceFixture {};
 
@@ -56,7 +44,7 @@ TEST_F(HostileLinkTest, NoLinkMakesTheCollectorLeaveTheShopsPaths) {
                 "../x.html HTTP/1.1\r\nConnection: close\r\n\r\n"s);
 
     for (const testing::RecordedRequest& request : shop_.Requests()) {
-        EXPECT_TRUE(ExpectedPath(request.path)) << request.path.substr(0, 200);
+        EXPECT_TRUE(testing::IsExpectedShopRequest(request)) << request.path.substr(0, 200);
     }
     EXPECT_EQ(BodyOf(HttpGet(service_->Port(), "/health")), "ok\n");
 }

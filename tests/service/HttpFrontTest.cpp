@@ -91,6 +91,18 @@ TEST_F(HttpFrontTest, EnrolmentsPerClientAreLimited) {
     EXPECT_NE(metrics.find("prixolo_enrolments_refused_total 2\n"), std::string::npos);
 }
 
+TEST_F(HttpFrontTest, NoItemsAreEnrolledPastTheTrackedLimit) {
+    StartService({"--max-items", "1", "--first-wait", "0"});
+    for (const char* id : {"1", "2"}) {
+        HttpGet(service_->Port(), std::string("/ext/productLinkSearch?group=items,prices&link="
+                                              "http://item.jd.com/") +
+                                      id + ".html&_=1");
+    }
+    const std::string metrics = BodyOf(HttpGet(service_->Port(), "/metrics"));
+    EXPECT_NE(metrics.find("prixolo_items_tracked 1\n"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("prixolo_enrolments_refused_total 1\n"), std::string::npos);
+}
+
 TEST_F(HttpFrontTest, HangUpRefusesABadRulesFileAndKeepsTheOldRules) {
     StartService();
     std::ofstream(rulesPath_) << "[jd\nthis is not toml\n";
