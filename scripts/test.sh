@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test headless: the full build, then the
-# lookup library's tests again under AddressSanitizer and UndefinedBehaviorSanitizer; every fuzz
-# target runs for 30 seconds first, so the test suites' summaries close the output.
+# window-free libraries (lookup and price service) and their tests again under AddressSanitizer
+# and UndefinedBehaviorSanitizer; every fuzz target runs for 30 seconds first, so the test
+# suites' summaries close the output. The suites run against a private PostgreSQL cluster that
+# scripts/with-postgres.sh starts on 127.0.0.1 and stops afterwards, also when a test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,5 +13,6 @@ cmake --preset asan
 cmake --build --preset asan
 
 bash scripts/fuzz.sh 30
-ctest --preset default
-ctest --preset asan
+# Both suites run even when the first fails; the script fails when either did.
+bash scripts/with-postgres.sh bash -c \
+    'status=0; ctest --preset default || status=1; ctest --preset asan || status=1; exit $status'
