@@ -252,6 +252,8 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
     SetOption(easy, CURLOPT_MAXREDIRS, kMaxRedirectsFollowed);
     SetOption(easy, CURLOPT_CONNECTTIMEOUT_MS,
               static_cast<long>(std::max(ConnectTimeout, milliseconds::zero()).count()));
+    SetOption(easy, CURLOPT_TIMEOUT_MS,
+              static_cast<long>(std::max(TotalTimeout, milliseconds::zero()).count()));
 
     // Detaching the shared jar leaves the handle with no cookie engine: nothing sent or stored.
     SetOption(easy, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
