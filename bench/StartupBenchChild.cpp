@@ -1,6 +1,10 @@
-// The whole program for the start-up benchmark: runs with the sponsor host given as the only
-// argument and quits as soon as the main window is on screen.
+// The whole program for the start-up benchmark: runs with the sponsor host given as the first
+// argument and quits as soon as the main window is on screen. With --switch-read-when-shown the
+// switch is read in the show handler, as before the read got a thread of its own. Prints whether
+// the chart library was loaded by the time the main window came up (it must not be).
+#include <fstream>
 #include <iostream>
+#include <string>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -15,6 +19,14 @@
 namespace prixolo {
 namespace {
 
+bool ChartLibraryLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libQt6Charts") != std::string::npos) return true;
+    return false;
+}
+
 // Closes the main window once it is exposed, which ends the program.
 class QuitWhenShown : public QObject {
   public:
@@ -25,23 +37,32 @@ class QuitWhenShown : public QObject {
   protected:
     bool eventFilter(QObject* target, QEvent* event) override {
         if (event->type() == QEvent::Expose && Form1 && target == Form1->windowHandle() &&
-            Form1->windowHandle()->isExposed())
+            Form1->windowHandle()->isExposed() && !shown_) {
+            shown_ = true;
+            std::cout << "chart-library-loaded=" << (ChartLibraryLoaded() ? "yes" : "no")
+                      << std::endl;
             QTimer::singleShot(0, Form1, &QWidget::close);
+        }
         return false;
     }
+
+  private:
+    bool shown_ = false;
 };
 
 }  // namespace
 }  // namespace prixolo
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " SPONSOR_HOST\n";
+    const bool readWhenShown = argc == 3 && std::string(argv[2]) == "--switch-read-when-shown";
+    if (argc != 2 && !readWhenShown) {
+        std::cerr << "usage: " << argv[0] << " SPONSOR_HOST [--switch-read-when-shown]\n";
         return 2;
     }
     prixolo::HostSettings hosts = prixolo::CompiledHostSettings();
     hosts.SponsorHost = QString::fromLocal8Bit(argv[1]);
     prixolo::StartupHooks hooks;
     hooks.WindowsCreated = [] { new prixolo::QuitWhenShown(); };
+    hooks.ReadSwitchWhenShown = readWhenShown;
     return prixolo::RunPrixolo(1, argv, hosts, hooks);
 }

@@ -5,6 +5,7 @@
 #include "lookup/AsciiCase.h"
 #include "lookup/MoKuaiPas.h"
 #include "lookup/PriceLookup.h"
+#include "lookup/ShopLinkPrefix.h"
 
 namespace prixolo {
 namespace {
@@ -68,22 +69,30 @@ void PriceLookup::GetItems() {
               state_.id);
     }
 
+    // Rules 2 to 4 take the link with either scheme, and JD's mobile item pages as JD items; the
+    // query always names the item in its "http://" form, so the service sees the same link.
     const QString jdPrefix = QStringLiteral("http://") + hosts_.JdItemHost;
-    if (display_.LinkText().startsWith(jdPrefix)) {
+    const QString jdLinkPrefix = SchemePrefix(display_.LinkText(), hosts_.JdItemHost);
+    const QString jdMobilePrefix =
+        SchemePrefix(display_.LinkText(), hosts_.JdMobileItemHost + QStringLiteral("/product/"));
+    if (!jdLinkPrefix.isEmpty() || !jdMobilePrefix.isEmpty()) {
         display_.CheckIndicator(ShopIndicator::Jd);
-        state_.id = TextBetween(display_.LinkText(), jdPrefix + u'/', QStringLiteral(".html"));
+        const QString idStart = jdLinkPrefix.isEmpty() ? jdMobilePrefix : jdLinkPrefix + u'/';
+        state_.id = TextBetween(display_.LinkText(), idStart, QStringLiteral(".html"));
         query(jdPrefix + u'/' + state_.id + QStringLiteral(".html"));
     }
 
     const QString dangdangPrefix = QStringLiteral("http://") + hosts_.DangdangProductHost;
-    if (display_.LinkText().startsWith(dangdangPrefix)) {
+    const QString dangdangLinkPrefix =
+        SchemePrefix(display_.LinkText(), hosts_.DangdangProductHost);
+    if (!dangdangLinkPrefix.isEmpty()) {
         display_.CheckIndicator(ShopIndicator::Dangdang);
         state_.id =
-            TextBetween(display_.LinkText(), dangdangPrefix + u'/', QStringLiteral(".html"));
+            TextBetween(display_.LinkText(), dangdangLinkPrefix + u'/', QStringLiteral(".html"));
         query(dangdangPrefix + u'/' + state_.id + QStringLiteral(".html"));
     }
 
-    if (display_.LinkText().startsWith(QStringLiteral("http://") + hosts_.AmazonCnHost)) {
+    if (!SchemePrefix(display_.LinkText(), hosts_.AmazonCnHost).isEmpty()) {
         display_.CheckIndicator(ShopIndicator::AmazonCn);
         state_.id = AsciiUpperCase(
             TextBetween(display_.LinkText(), QStringLiteral("/dp/"), QStringLiteral("/")));

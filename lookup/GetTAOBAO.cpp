@@ -56,6 +56,8 @@ void PriceLookup::GetTAOBAO() {
     state_.PerlReg = std::make_unique<PerlRegEx>();
     state_.PerlReg->Options = PerlRegEx::preSingleLine;
     display_.ClearPriceList();
+    ShownPriceHistory& shown = state_.ShownHistory;
+    shown = ShownPriceHistory{shown.display + 1, 0, {}, {}};
 
     // A failed fetch leaves an error message in Str; reading it by the record's markers would
     // show fragments of the message as title and price.
@@ -75,6 +77,7 @@ void PriceLookup::GetTAOBAO() {
 
     const QString price = TextBetween(state_.Str, kPriceStart, kFieldEnd);
     display_.SetPriceCaption(QStringLiteral("价格趋势[当前价格:") + price + QStringLiteral("元]"));
+    shown.currentPrice = price;
 
     PerlRegEx& reg = *state_.PerlReg;
     reg.SetRegEx(kPricePointPattern);
@@ -85,6 +88,8 @@ void PriceLookup::GetTAOBAO() {
         LineList& values = *state_.Strlist;
         state_.str1 = reg.Groups(1).remove(u'[').remove(u']');
         values.SetCommaText(state_.str1);
+        // A "null" amount shows as 0 in the list, but is no price to draw.
+        const QString writtenAmount = values.Count() == 2 ? values[1] : QString();
         if (MayChangeThroughText(state_.str1)) {
             values.SetText(values.Text().replace(QLatin1String("null"), QLatin1String("0"),
                                                  Qt::CaseInsensitive));
@@ -100,6 +105,11 @@ void PriceLookup::GetTAOBAO() {
             line += values[1];
             line += u'元';
             display_.AddPriceLine(line);
+            ++shown.priceLines;
+            if (values[1] == writtenAmount) {
+                if (const auto amount = PlainAmount(writtenAmount))
+                    shown.points.push_back({seconds, *amount, writtenAmount});
+            }
         }
         state_.Strlist.reset();
     }

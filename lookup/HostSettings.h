@@ -15,6 +15,7 @@ struct HostSettings {
     QString AmazonCnHost;
     QString SuningDomain;
     QString SponsorHost;
+    QString JdMobileItemHost;
 };
 
 // The values this build was configured with.

@@ -80,11 +80,13 @@ class HttpClient {
     bool HandleRedirects = false;
     std::chrono::milliseconds ConnectTimeout{0};
     std::chrono::milliseconds ReadTimeout{0};
+    // The longest the whole request may take, from connecting to the last body byte, redirects
+    // included, whatever the server sends meanwhile; zero means none. Past it the request fails with
+    // HttpConnectionError.
+    std::chrono::milliseconds TotalTimeout{0};
     // The most body bytes one response may carry; 0 means no limit. A longer body aborts the
     // request with HttpConnectionError.
     std::size_t MaxBodyBytes = 0;
-    // The longest a whole request may take, redirects included; 0 means no limit.
-    std::chrono::milliseconds TotalTimeout{0};
     std::string UserAgent = DefaultUserAgent();
     // Sent as given with every request, e.g. "Cookie: a=b".
     std::vector<std::string> ExtraHeaders;

@@ -25,6 +25,10 @@ struct FetchLimits {
 // sponsor site that never answers must not hold the program for long.
 inline constexpr std::chrono::milliseconds kSponsorSwitchConnectTimeout{10000};
 inline constexpr std::chrono::milliseconds kSponsorSwitchReadTimeout{10000};
+// A site that answers, but a little at a time or without end, must not hold it either: the whole
+// read has this long, and the switch file (one short line) may be no larger than this.
+inline constexpr std::chrono::milliseconds kSponsorSwitchDeadline{10000};
+inline constexpr std::size_t kSponsorSwitchMaxBytes = 64 * 1024;
 
 // Redirect responses the HTTP client follows in a row; the next one ends the request without an
 // error, with its own response code.

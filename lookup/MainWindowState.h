@@ -7,6 +7,7 @@
 #include "lookup/HttpClient.h"
 #include "lookup/LineList.h"
 #include "lookup/PerlRegEx.h"
+#include "lookup/PriceHistory.h"
 
 namespace prixolo {
 
@@ -23,6 +24,8 @@ struct MainWindowState {
 
     // True when the latest query's fetch failed and Str holds its error message, not a record.
     bool StrIsFetchError = false;
+    // The price history of the latest record display, for the trend chart.
+    ShownPriceHistory ShownHistory;
 };
 
 }  // namespace prixolo

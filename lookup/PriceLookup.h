@@ -19,7 +19,7 @@ namespace prixolo {
 //   PriceLookup.cpp         the constructor
 class PriceLookup {
   public:
-    // pictureDir is where the picture files are written (the executable's directory); clock is
+    // pictureDir is where the picture files are written (see PictureFolder); clock is
     // read for the query stamps.
     PriceLookup(MainWindowState& state, Display& display, HostSettings hosts, QString pictureDir,
                 FetchLimits limits = FetchLimits(), WallClock clock = SystemWallClock);

@@ -11,13 +11,16 @@ bool SponsorSwitchIsOn(const QString& switchText) {
 }
 
 bool ReadSponsorSwitch(const QString& sponsorHost, std::chrono::milliseconds connectTimeout,
-                       std::chrono::milliseconds readTimeout) noexcept {
+                       std::chrono::milliseconds readTimeout,
+                       std::chrono::milliseconds deadline) noexcept {
     try {
         // The client's own defaults: redirects are not followed, so a moved switch file reads
-        // as off. Only the time-outs are ours.
+        // as off. Only the time-outs and the size bound are ours.
         HttpClient client;
         client.ConnectTimeout = connectTimeout;
         client.ReadTimeout = readTimeout;
+        client.TotalTimeout = deadline;
+        client.MaxBodyBytes = kSponsorSwitchMaxBytes;
         MemorySink body;
         client.Get(QStringLiteral("http://") + sponsorHost + QStringLiteral("/softver.txt"), body);
         return SponsorSwitchIsOn(QString::fromUtf8(body.Bytes()));

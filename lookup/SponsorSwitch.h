@@ -13,10 +13,12 @@ namespace prixolo {
 bool SponsorSwitchIsOn(const QString& switchText);
 
 // Reads the switch file "http://" + sponsorHost + "/softver.txt" and tells whether the sponsor
-// gate is on. Any failure (no connection, a time-out, a redirect, a status outside 2xx) counts as
-// off and is not reported. Never throws.
+// gate is on. Any failure (no connection, a time-out, the deadline passed, a file over
+// kSponsorSwitchMaxBytes, a redirect, a status outside 2xx) counts as off and is not reported.
+// Never throws.
 bool ReadSponsorSwitch(const QString& sponsorHost,
                        std::chrono::milliseconds connectTimeout = kSponsorSwitchConnectTimeout,
-                       std::chrono::milliseconds readTimeout = kSponsorSwitchReadTimeout) noexcept;
+                       std::chrono::milliseconds readTimeout = kSponsorSwitchReadTimeout,
+                       std::chrono::milliseconds deadline = kSponsorSwitchDeadline) noexcept;
 
 }  // namespace prixolo

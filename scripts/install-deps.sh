@@ -6,7 +6,7 @@ packages=(
     # toolchain
     g++ make cmake pkg-config
     # libraries the program uses; qt6-base-dev-tools brings uic, which compiles the layouts
-    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-charts-dev libgl-dev
     libcurl4-openssl-dev ca-certificates libpcre3-dev libjpeg-dev libgif-dev
     # fonts: Tahoma-compatible Latin text and simplified Chinese
     fonts-wine fonts-wqy-microhei fontconfig

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 
+#include "lookup/PictureFolder.h"
+#include "lookup/SponsorSwitchRead.h"
 #include "windows/ErrorHandling.h"
 #include "windows/PrixoloApplication.h"
 #include "windows/StyleLoader.h"
@@ -14,6 +16,12 @@
 namespace prixolo {
 
 int RunPrixolo(int argc, char** argv, const HostSettings& hosts, const StartupHooks& hooks) {
+    // The switch read goes first, on its own thread: the main window waits for it anyway, and
+    // so its round trip passes while the application and the windows are built.
+    std::shared_ptr<SponsorSwitchRead> switchRead;
+    if (!hooks.ReadSwitchWhenShown)
+        switchRead = std::make_shared<SponsorSwitchRead>(hosts.SponsorHost);
+
     // The browser engine, loaded later for the sponsor page, wants OpenGL contexts shared from
     // the start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -23,12 +31,14 @@ int RunPrixolo(int argc, char** argv, const HostSettings& hosts, const StartupHo
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
     try {
-        form1 = std::make_unique<TForm1>(hosts, QCoreApplication::applicationDirPath());
+        form1 =
+            std::make_unique<TForm1>(hosts, PictureFolder(QCoreApplication::applicationDirPath()));
         form2 = std::make_unique<TForm2>(hosts.SponsorHost);
     } catch (...) {
         HandleCurrentException();
         return 1;
     }
+    form1->UseSponsorSwitchRead(switchRead);
     Form1 = form1.get();
     Form2 = form2.get();
     // The window pointers are cleared before the windows they point at go.

@@ -10,6 +10,10 @@ namespace prixolo {
 struct StartupHooks {
     // Runs once both windows exist, before the main window is shown.
     std::function<void()> WindowsCreated;
+    // Reads the sponsor switch in the main window's show handler, after the windows are built,
+    // instead of on a thread of its own from the start: the older start-up, kept so that the
+    // start-up benchmark can compare the two.
+    bool ReadSwitchWhenShown = false;
 };
 
 // The whole program: sets up the application, creates the main window and the hidden sponsor

@@ -13,11 +13,14 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 
+#include "lookup/PictureFolder.h"
 #include "lookup/PriceLookup.h"
 #include "lookup/SponsorSwitch.h"
+#include "lookup/SponsorSwitchRead.h"
 #include "ui_Unit1.h"
 #include "windows/ErrorHandling.h"
 #include "windows/Fonts.h"
+#include "windows/PriceChartWindow.h"
 #include "windows/SponsorBrowserLoader.h"
 #include "windows/Unit2.h"
 
@@ -37,7 +40,8 @@ namespace {
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : TForm1(CompiledHostSettings(), QCoreApplication::applicationDirPath(), parent) {}
+    : TForm1(CompiledHostSettings(), PictureFolder(QCoreApplication::applicationDirPath()),
+             parent) {}
 
 TForm1::TForm1(HostSettings hosts, QString pictureDir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -70,26 +74,53 @@ TForm1::TForm1(HostSettings hosts, QString pictureDir, QWidget* parent)
 
     connect(ui_->Button1, &QPushButton::clicked, this,
             [this] { RunHandler([this] { Button1Click(); }); });
+    connect(ui_->Button2, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { Button2Click(); }); });
 }
 
 TForm1::~TForm1() = default;
 
-// Each shows the price lines a lookup gathered when it returns, also when an error ends it.
+// Each shows the price lines a lookup gathered, and its price history, when it returns, also
+// when an error ends it.
 void TForm1::GetTAOBAO() {
-    const auto flush = qScopeGuard([this] { FlushPriceList(); });
+    const auto flush = qScopeGuard([this] {
+        FlushPriceList();
+        ShowTrendOfLatestDisplay();
+    });
     lookup_->GetTAOBAO();
 }
 
 void TForm1::Button1Click() {
-    const auto flush = qScopeGuard([this] { FlushPriceList(); });
+    const auto flush = qScopeGuard([this] {
+        FlushPriceList();
+        ShowTrendOfLatestDisplay();
+    });
     lookup_->Button1Click();
+}
+
+void TForm1::Button2Click() {
+    if (!chartWindow_) {
+        chartWindow_ = new PriceChartWindow(*this);
+        chartWindow_->ShowHistory(state_.ShownHistory);
+    }
+    chartWindow_->Present();
+}
+
+void TForm1::ShowTrendOfLatestDisplay() {
+    const ShownPriceHistory& shown = state_.ShownHistory;
+    if (shown.display == trendDisplayShown_) return;
+    trendDisplayShown_ = shown.display;
+    ui_->Button2->setEnabled(shown.priceLines > 0);
+    if (chartWindow_) chartWindow_->ShowHistory(shown);
 }
 
 void TForm1::FormShow() {
     // Without a sponsor window there is nothing to hold the start-up with.
     if (!Form2) return;
     try {
-        if (!ReadSponsorSwitch(sponsorHost_)) return;
+        const bool switchOn =
+            sponsorSwitchRead_ ? sponsorSwitchRead_->IsOn() : ReadSponsorSwitch(sponsorHost_);
+        if (!switchOn) return;
         // Without the browser module the sponsor page cannot be shown; the gate stays open.
         if (!SponsorBrowserAvailable()) return;
         Form2->exec();
@@ -97,6 +128,10 @@ void TForm1::FormShow() {
     } catch (...) {
         // A failure anywhere in the gate counts as a switch that is off.
     }
+}
+
+void TForm1::UseSponsorSwitchRead(std::shared_ptr<SponsorSwitchRead> read) {
+    sponsorSwitchRead_ = std::move(read);
 }
 
 void TForm1::setVisible(bool visible) {

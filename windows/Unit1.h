@@ -18,7 +18,9 @@ class QRadioButton;
 
 namespace prixolo {
 
+class PriceChartWindow;
 class PriceLookup;
+class SponsorSwitchRead;
 
 // The main window: the link box, the picture and price boxes, the shop indicators, the query
 // button and the status bar carrying the item title. It holds the main window state and runs
@@ -27,7 +29,8 @@ class TForm1 : public QWidget, public Display {
     Q_OBJECT
 
   public:
-    // A window that queries the compiled-in hosts and keeps pictures beside the executable.
+    // A window that queries the compiled-in hosts and keeps pictures beside the executable, or
+    // in the user's cache folder when files cannot be created there.
     explicit TForm1(QWidget* parent = nullptr);
     TForm1(HostSettings hosts, QString pictureDir, QWidget* parent = nullptr);
     ~TForm1() override;
@@ -38,10 +41,18 @@ class TForm1 : public QWidget, public Display {
     void GetTAOBAO();
     // The query button's click handler.
     void Button1Click();
+    // The trend chart button's click handler: opens the chart window of the shown record, or
+    // brings it to the front.
+    void Button2Click();
+    // After a lookup: the trend chart button follows whether the latest record display showed
+    // price lines, and an open chart window shows its history.
+    void ShowTrendOfLatestDisplay();
     // The show handler; runs each time the window is about to come on screen. It is the sponsor
     // gate: when the sponsor site's switch is on, the sponsor window is held modal, and when it
     // ends without a sponsor link opened, the program ends at once with exit code 0.
     virtual void FormShow();
+    // Has the show handler take the switch from a read started earlier instead of reading it.
+    void UseSponsorSwitchRead(std::shared_ptr<SponsorSwitchRead> read);
 
     // Showing runs FormShow first, then centres the window on the screen and shows it.
     void setVisible(bool visible) override;
@@ -72,11 +83,14 @@ class TForm1 : public QWidget, public Display {
 
     std::unique_ptr<Ui::TForm1> ui_;
     QString sponsorHost_;
+    std::shared_ptr<SponsorSwitchRead> sponsorSwitchRead_;
     MainWindowState state_;
     std::unique_ptr<PriceLookup> lookup_;
     ShowHandlerHook showHook_;
     bool priceListEmpty_ = true;
     QStringList pendingPriceLines_;
+    PriceChartWindow* chartWindow_ = nullptr;  // made on the first click, owned as child
+    quint64 trendDisplayShown_ = 0;
 };
 
 // The main window, set at start-up.

@@ -35,6 +35,8 @@ struct LinkCase {
     bool stampSent = true;
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
 // The query the service receives for a shop link, up to the stamp.
 std::string QueryPrefix(const std::string& shopLink) {
     return "GET /ext/productLinkSearch?group=items,prices&link=" + shopLink;
@@ -150,12 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
                  ShopIndicator::Jd,
                  {},
                  QStringLiteral("42")},
-        LinkCase{"JdSecureSchemeIsNoShop",
-                 QStringLiteral("https://item.jd.com/1.html"),
-                 {},
-                 std::nullopt,
-                 kWrongLink,
-                 QStringLiteral("old-id")},
         LinkCase{"JdLeadingBlankIsNoShop",
                  QStringLiteral(" http://item.jd.com/1.html"),
                  {},
@@ -206,6 +202,81 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt,
                  kWrongLink,
                  QStringLiteral("old-id")}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// Links as the shops hand them out today: secure, and JD's mobile pages. Each is queried exactly as
+// its "http://" desktop form is.
+const std::string kJdItem = "http://item.jd.com/";
+
+INSTANTIATE_TEST_SUITE_P(
+    TodaysLinks, GetItemsTest,
+    ::testing::Values(LinkCase{"JdSecure",
+                               QStringLiteral("https://item.jd.com/100012043978.html"),
+                               {kJdItem + "100012043978.html"},
+                               ShopIndicator::Jd,
+                               {},
+                               QStringLiteral("100012043978")},
+                      LinkCase{"JdSecureInCapitals",
+                               QStringLiteral("HTTPS://ITEM.JD.COM/100012043978.HTML?BBTF=1"),
+                               {kJdItem + "100012043978.html"},
+                               ShopIndicator::Jd,
+                               {},
+                               QStringLiteral("100012043978")},
+                      LinkCase{
+                          "JdMobileSecure",
+                          QStringLiteral("https://item.m.jd.com/product/100012043978.html?sid=x"),
+                          {kJdItem + "100012043978.html"},
+                          ShopIndicator::Jd,
+                          {},
+                          QStringLiteral("100012043978")},
+                      LinkCase{"JdMobilePlain",
+                               QStringLiteral("http://item.m.jd.com/product/42.html"),
+                               {kJdItem + "42.html"},
+                               ShopIndicator::Jd,
+                               {},
+                               QStringLiteral("42")},
+                      LinkCase{"JdMobileOtherPageIsNoShop",
+                               QStringLiteral("https://item.m.jd.com/ware/view.action?wareid=42"),
+                               {},
+                               std::nullopt,
+                               kWrongLink,
+                               QStringLiteral("old-id")},
+                      LinkCase{"DangdangSecure",
+                               QStringLiteral("https://product.dangdang.com/23579654.html?x"),
+                               {"http://product.dangdang.com/23579654.html"},
+                               ShopIndicator::Dangdang,
+                               {},
+                               QStringLiteral("23579654")},
+                      LinkCase{"AmazonSecure",
+                               QStringLiteral("https://www.amazon.cn/dp/B00ABC1234/ref=x"),
+                               {"http%3A%2F%2Fwww.amazon.cn%2Fdp%2FB00ABC1234"},
+                               ShopIndicator::AmazonCn,
+                               {},
+                               QStringLiteral("B00ABC1234")},
+                      LinkCase{"AmazonSecureWithoutDp",
+                               QStringLiteral("https://www.amazon.cn/gp/x"),
+                               {"http%3A%2F%2Fwww.amazon.cn%2Fdp%2FPS:"},
+                               ShopIndicator::AmazonCn,
+                               {},
+                               QStringLiteral("PS:")},
+                      LinkCase{"SecureLeadingBlankIsNoShop",
+                               QStringLiteral(" https://item.jd.com/1.html"),
+                               {},
+                               std::nullopt,
+                               kWrongLink,
+                               QStringLiteral("old-id")},
+                      LinkCase{"OtherSchemeIsNoShop",
+                               QStringLiteral("ftp://item.jd.com/1.html"),
+                               {},
+                               std::nullopt,
+                               kWrongLink,
+                               QStringLiteral("old-id")},
+                      LinkCase{"JdSecureAndSuning",
+                               QStringLiteral("https://item.jd.com/7.html?from=suning.com"),
+                               {kJdItem + "7.html", "https://item.jd.com/7.html?from=suning.com"},
+                               ShopIndicator::Suning,
+                               {},
+                               QStringLiteral("7")}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 TEST(Button1Click, EmptyBoxAsksForALinkAndClearsTheIndicator) {

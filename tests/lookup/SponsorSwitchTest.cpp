@@ -6,9 +6,13 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lookup/SponsorSwitch.h"
+#include "lookup/SponsorSwitchRead.h"
+#include "tests/support/HostileHttpServer.h"
+#include "tests/support/KeepsSendingHosts.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/SponsorSite.h"
 #include "tests/support/TestSockets.h"
@@ -93,6 +97,61 @@ TEST(SponsorSwitch, UnreachableSiteTurnsTheGateOff) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(ReadSponsorSwitch(Q(c.host), kShortWait, kShortWait));
+    }
+}
+
+// Neither waits for silence: a host that keeps sending is cut off at the read's deadline, or at
+// the size bound when it sends fast, and the gate stays off.
+TEST(SponsorSwitch, HostThatKeepsSendingTurnsTheGateOff) {
+    using namespace std::chrono_literals;
+    for (const auto& host : KeepsSendingHosts(100ms)) {
+        SCOPED_TRACE(host.name);
+        HostileHttpServer server(host.handler);
+        EXPECT_FALSE(ReadSponsorSwitch(Q(server.Host()), 1s, 1s, 1s));
+        EXPECT_EQ(server.Accepted(), 1);
+    }
+}
+
+TEST(SponsorSwitch, FileLargerThanTheBoundIsRefused) {
+    struct Case {
+        std::size_t size;
+        bool on;
+    };
+    for (const Case& c :
+         {Case{kSponsorSwitchMaxBytes, true}, Case{kSponsorSwitchMaxBytes + 1, false}}) {
+        SCOPED_TRACE(c.size);
+        std::string file = "QZTrue#";
+        file.resize(c.size, ' ');
+        LocalServer server;
+        server.Server().Get("/softver.txt",
+                            [&file](const httplib::Request&, httplib::Response& response) {
+                                response.set_content(file, "text/plain");
+                            });
+        server.Start();
+        EXPECT_EQ(ReadSponsorSwitch(Q(server.Host())), c.on);
+    }
+}
+
+// The read starts when the object is made, before anyone asks for its result, and the result is
+// the switch's.
+TEST(SponsorSwitchRead, StartsAtOnceAndTellsTheSwitch) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        LocalServer server;
+        std::atomic<int> requests{0};
+        server.Server().Get("/softver.txt",
+                            [&](const httplib::Request&, httplib::Response& response) {
+                                ++requests;
+                                response.set_content(on ? "QZTrue#" : "QZFalse#", "text/plain");
+                            });
+        server.Start();
+        SponsorSwitchRead read(Q(server.Host()));
+        for (int waited = 0; requests == 0 && waited < 5000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(requests, 1) << "the read had not started";
+        EXPECT_EQ(read.IsOn(), on);
+        EXPECT_EQ(read.IsOn(), on) << "asked again";
+        EXPECT_EQ(requests, 1);
     }
 }
 

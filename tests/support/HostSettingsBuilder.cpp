@@ -11,6 +11,7 @@ HostSettingsBuilder::HostSettingsBuilder() {
     hosts_.TaobaoDomain = QStringLiteral("taobao.com");
     hosts_.TaobaoItemHost = QStringLiteral("item.taobao.com");
     hosts_.JdItemHost = QStringLiteral("item.jd.com");
+    hosts_.JdMobileItemHost = QStringLiteral("item.m.jd.com");
     hosts_.DangdangProductHost = QStringLiteral("product.dangdang.com");
     hosts_.AmazonCnHost = QStringLiteral("www.amazon.cn");
     hosts_.SuningDomain = QStringLiteral("suning.com");

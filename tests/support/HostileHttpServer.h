@@ -36,6 +36,8 @@ class HostileHttpServer {
         // Returns once the peer has closed its end or the server is stopping; reads and drops
         // anything the peer sends meanwhile.
         void WaitForPeerClose();
+        // Whether the server is stopping, for handlers that wait between sends.
+        bool Stopping() const { return stopping_; }
 
       private:
         int socket_;

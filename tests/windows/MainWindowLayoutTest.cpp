@@ -57,6 +57,7 @@ TEST(MainWindowLayout, EveryControlHasItsPlaceTextAndState) {
         {"RadioButton3", "QRadioButton", "Form1", {546, 97, 55, 17}, u"当当网"_s, false},
         {"RadioButton4", "QRadioButton", "Form1", {546, 118, 57, 17}, u"亚马逊"_s, false},
         {"RadioButton5", "QRadioButton", "Form1", {546, 139, 78, 17}, u"苏宁易购"_s, false},
+        {"Button2", "QPushButton", "Form1", {546, 210, 75, 25}, u"走势图"_s, false},
         {"Button1", "QPushButton", "Form1", {546, 244, 75, 25}, u"查询趋势"_s, true},
     };
     TForm1 form;
@@ -153,7 +154,8 @@ TEST(MainWindowLayout, FocusChainFollowsTheTabOrder) {
         QStringLiteral("LabeledEdit1"), QStringLiteral("Memo1"),
         QStringLiteral("RadioButton1"), QStringLiteral("RadioButton2"),
         QStringLiteral("RadioButton3"), QStringLiteral("RadioButton4"),
-        QStringLiteral("Button1"),      QStringLiteral("RadioButton5"),
+        QStringLiteral("Button2"),      QStringLiteral("Button1"),
+        QStringLiteral("RadioButton5"),
     };
     QStringList chain;
     for (QWidget* widget = form.nextInFocusChain(); widget != &form;

@@ -20,7 +20,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "lookup/SponsorSwitch.h"
 #include "tests/support/HostSettingsBuilder.h"
+#include "tests/support/HostileHttpServer.h"
+#include "tests/support/KeepsSendingHosts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SponsorSite.h"
 #include "windows/Unit1.h"
@@ -255,6 +258,39 @@ TEST(SponsorGateProgram, SwitchOffStartsWithoutLoadingTheBrowserEngine) {
     EXPECT_EQ(run.output, u"main-window-shown engine=no\n"_s);
     EXPECT_TRUE(run.helpers.empty());
 }
+
+// A sponsor host that keeps sending, slowly or without end, holds the start-up no longer than the
+// switch read's deadline: then the gate is off and the main window comes up.
+class SponsorHostKeepsSending : public ::testing::TestWithParam<int> {};
+
+TEST_P(SponsorHostKeepsSending, MainWindowComesUpWithinTheDeadline) {
+    using namespace std::chrono_literals;
+    // Each trickle comes well inside the read time-out, so only the deadline can end the read.
+    const auto host = KeepsSendingHosts(2s).at(static_cast<size_t>(GetParam()));
+    SCOPED_TRACE(host.name);
+    HostileHttpServer server(host.handler);
+    // Start-up and shutdown of the program around the read take well under this.
+    constexpr auto kSlack = 5s;
+
+    QElapsedTimer clock;
+    clock.start();
+    const ChildRun run = RunChild(
+        {u"--sponsor-host"_s, QString::fromStdString(server.Host()), u"--close-main-when-shown"_s});
+    const auto took = std::chrono::milliseconds(clock.elapsed());
+
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, u"main-window-shown engine=no\n"_s);
+    EXPECT_LT(took, kSponsorSwitchDeadline + kSlack);
+}
+
+std::string HostName(const ::testing::TestParamInfo<int>& info) {
+    static const std::vector<std::string> names = {"TricklingHeader", "TricklingBody",
+                                                   "EndlessBody", "EndlessHeader"};
+    return names.at(static_cast<size_t>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SponsorHostKeepsSending, ::testing::Values(0, 1, 2, 3), HostName);
 
 }  // namespace
 }  // namespace prixolo

@@ -11,6 +11,12 @@
 //   --after-sponsor-load close|click
 //                              then close the sponsor window directly, or click the page's
 //                              link "lnk" (which opens a new window)
+//   --price-host HOST          the price service to query
+//   --lookup LINK              once the main window is shown, look LINK up with the query button
+//                              and report "picture-shown yes|no": whether the picture box shows
+//                              a picture afterwards
+//   --chart-screenshot PATH    after the lookup, open the trend chart, then save a picture of
+//                              the screen where the chart window is as PATH and end the program
 //   --close-main-when-shown    then close the main window, which ends the program
 #include <fstream>
 #include <iostream>
@@ -19,7 +25,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QObject>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -37,6 +49,9 @@ struct Options {
     std::string sponsorHost;
     std::string afterSponsorLoad;
     bool closeMainWhenShown = false;
+    std::string priceHost;
+    std::string lookup;
+    std::string chartScreenshot;
 };
 
 bool BrowserEngineLoaded() {
@@ -96,6 +111,11 @@ class Driver : public QObject {
         mainShown_ = true;
         std::cout << "main-window-shown engine=" << (BrowserEngineLoaded() ? "yes" : "no")
                   << std::endl;
+        if (!options_.lookup.empty()) LookUp();
+        if (!options_.chartScreenshot.empty()) {
+            TakeChartScreenshot();
+            return;
+        }
         if (!options_.closeMainWhenShown) return;
         // The new window's address arrives after the gate has let the main window up; wait
         // for it (bounded) so closing the program does not race it.
@@ -107,7 +127,32 @@ class Driver : public QObject {
         QTimer::singleShot(0, Form1, &QWidget::close);
     }
 
+    void LookUp() {
+        Form1->findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))
+            ->setText(QString::fromStdString(options_.lookup));
+        Form1->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        const bool shown = !Form1->findChild<QLabel*>(QStringLiteral("Image1"))->pixmap().isNull();
+        std::cout << "picture-shown " << (shown ? "yes" : "no") << std::endl;
+    }
+
+    // Grabs the screen, not the window, so the picture shows what the display server shows.
+    void TakeChartScreenshot() {
+        Form1->findChild<QPushButton*>(QStringLiteral("Button2"))->click();
+        QTimer::singleShot(kScreenshotDelayMs, this, [this] {
+            QWidget* chart = Form1->findChild<QWidget*>(QStringLiteral("PriceChartWindow"));
+            if (chart) {
+                const QRect area = chart->frameGeometry();
+                const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
+                    0, area.x(), area.y(), area.width(), area.height());
+                if (shot.save(QString::fromStdString(options_.chartScreenshot), "PNG"))
+                    std::cout << "chart-screenshot " << options_.chartScreenshot << std::endl;
+            }
+            Form1->close();
+        });
+    }
+
     static constexpr int kUrlWaitMs = 10000;
+    static constexpr int kScreenshotDelayMs = 1500;
 
     Options options_;
     bool mainShown_ = false;
@@ -125,6 +170,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.afterSponsorLoad = argv[++i];
             if (options.afterSponsorLoad != "close" && options.afterSponsorLoad != "click")
                 return false;
+        } else if (name == "--price-host" && hasValue) {
+            options.priceHost = argv[++i];
+        } else if (name == "--lookup" && hasValue) {
+            options.lookup = argv[++i];
+        } else if (name == "--chart-screenshot" && hasValue) {
+            options.chartScreenshot = argv[++i];
         } else if (name == "--close-main-when-shown") {
             options.closeMainWhenShown = true;
         } else {
@@ -142,11 +193,14 @@ int main(int argc, char** argv) {
     if (!prixolo::ParseOptions(argc, argv, options)) {
         std::cerr << "usage: " << argv[0]
                   << " --sponsor-host HOST [--after-sponsor-load close|click]"
+                     " [--price-host HOST] [--lookup LINK] [--chart-screenshot PATH]"
                      " [--close-main-when-shown]\n";
         return 2;
     }
     prixolo::HostSettings hosts = prixolo::CompiledHostSettings();
     hosts.SponsorHost = QString::fromStdString(options.sponsorHost);
+    if (!options.priceHost.empty())
+        hosts.PriceServiceHost = QString::fromStdString(options.priceHost);
     prixolo::StartupHooks hooks;
     hooks.WindowsCreated = [&options] {
         new prixolo::Driver(options, QCoreApplication::instance());

@@ -1,0 +1,23 @@
+#include "lookup/PictureFolder.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace prixolo {
+
+bool CanCreateFilesIn(const QString& folder) {
+    // Permission bits do not tell: root passes them all, and a read-only mount or an access
+    // list refuses what they allow.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".prixolo-probe-XXXXXX")));
+    return probe.open();
+}
+
+QString PictureFolder(const QString& programFolder) {
+    if (CanCreateFilesIn(programFolder)) return programFolder;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(cache);
+    return cache;
+}
+
+}  // namespace prixolo

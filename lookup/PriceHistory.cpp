@@ -1,0 +1,55 @@
+#include "lookup/PriceHistory.h"
+
+#include <QDateTime>
+
+namespace prixolo {
+
+namespace {
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// "yyyy年mm月dd日" of the moment, read without time-zone shift as the price lines are.
+QString DayText(qint64 seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
+        .date()
+        .toString(QStringLiteral("yyyy年MM月dd日"));
+}
+
+// The amount as the summary writes it: as the record wrote it, without the blanks around it.
+QString AmountText(const ChartPoint& point) { return point.amountText.trimmed(); }
+
+}  // namespace
+
+std::optional<double> PlainAmount(const QString& text) {
+    const QString number = text.trimmed();
+    qsizetype at = 0;
+    if (at < number.size() && (number[at] == u'+' || number[at] == u'-')) ++at;
+    qsizetype digits = 0;
+    for (; at < number.size() && IsDigit(number[at]); ++at) ++digits;
+    if (at < number.size() && number[at] == u'.') {
+        ++at;
+        for (; at < number.size() && IsDigit(number[at]); ++at) ++digits;
+    }
+    if (digits == 0 || at != number.size()) return std::nullopt;
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+QString PriceSummaryLine(const ShownPriceHistory& history) {
+    if (history.points.empty())
+        return QStringLiteral("暂无可画的价格点 当前价:%1元").arg(history.currentPrice);
+    // The first point at the lowest and at the highest amount, in record order.
+    const ChartPoint* lowest = &history.points.front();
+    const ChartPoint* highest = lowest;
+    for (const ChartPoint& point : history.points) {
+        if (point.amount < lowest->amount) lowest = &point;
+        if (point.amount > highest->amount) highest = &point;
+    }
+    return QStringLiteral("最低价:%1元(%2) 最高价:%3元(%4) 当前价:%5元")
+        .arg(AmountText(*lowest), DayText(lowest->seconds), AmountText(*highest),
+             DayText(highest->seconds), history.currentPrice);
+}
+
+}  // namespace prixolo

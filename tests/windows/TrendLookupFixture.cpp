@@ -1,0 +1,58 @@
+#include "tests/windows/TrendLookupFixture.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "windows/PriceChartWindow.h"
+
+namespace prixolo {
+
+void TrendLookupFixture::SetUp() {
+    ASSERT_TRUE(pictures_.isValid());
+    server_.Server().Get("/ext/productLinkSearch",
+                         [this](const httplib::Request&, httplib::Response& response) {
+                             response.set_content(record_, "application/json");
+                         });
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    server_.Server().Get("/img/item.png",
+                         [png](const httplib::Request&, httplib::Response& response) {
+                             response.set_content(png.toStdString(), "image/png");
+                         });
+    server_.Start();
+
+    HostSettings hosts = CompiledHostSettings();
+    hosts.PriceServiceHost = QString::fromStdString(server_.Host());
+    form_ = std::make_unique<TForm1>(hosts, pictures_.path());
+    form_->show();
+}
+
+void TrendLookupFixture::SetRecord(const std::string& record) {
+    record_ = record;
+    const std::string placeholder = "{PICTURE}";
+    const auto at = record_.find(placeholder);
+    if (at != std::string::npos)
+        record_.replace(at, placeholder.size(), "http://" + server_.Host() + "/img/item.png");
+}
+
+void TrendLookupFixture::LookUp(const QString& link) {
+    Find<QLineEdit>("LabeledEdit1")->setText(link);
+    QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+}
+
+void TrendLookupFixture::ClickTrendButton() {
+    QTest::mouseClick(Find<QPushButton>("Button2"), Qt::LeftButton);
+}
+
+PriceChartWindow* TrendLookupFixture::ChartWindow() const {
+    return form_->findChild<PriceChartWindow*>();
+}
+
+}  // namespace prixolo

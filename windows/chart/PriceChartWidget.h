@@ -1,0 +1,52 @@
+#pragma once
+
+#include <vector>
+
+#include <QChartView>
+#include <QPointF>
+
+#include "windows/PriceChartView.h"
+
+class QDateTimeAxis;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
+
+namespace prixolo {
+
+// The trend chart over Qt Charts: the price as a step line over time, thinned to a few points per
+// pixel column and thinned again when the plot changes size; the lowest point marked; a tool tip
+// with the nearest point's moment and amount under the mouse.
+class PriceChartWidget : public QChartView, public PriceChartView {
+    Q_OBJECT
+
+  public:
+    explicit PriceChartWidget(QWidget* parent);
+
+    QWidget& Widget() override { return *this; }
+    void SetPoints(const std::vector<ChartPoint>& points) override;
+
+  protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    struct Sample {
+        QPointF xy;  // x: milliseconds the time axis shows as the point's wall-clock moment
+        qint64 seconds;
+        QString amountText;
+    };
+
+    void FitLineToPlot();
+    void SetRanges();
+
+    std::vector<Sample> samples_;  // in time order
+    std::vector<QPointF> xy_;      // the same, as plotted
+    int columns_ = 0;              // plot width the line was thinned for
+
+    QLineSeries* line_ = nullptr;
+    QScatterSeries* lowest_ = nullptr;
+    QDateTimeAxis* timeAxis_ = nullptr;
+    QValueAxis* amountAxis_ = nullptr;
+};
+
+}  // namespace prixolo
