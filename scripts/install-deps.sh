@@ -18,8 +18,11 @@ packages=(
     libpq-dev postgresql
     # the start-up benchmark's peak-memory reading (bench/startup_bench.sh)
     time
-    # the service benchmarks (bench/service/): load generator and the static-file comparison
-    wrk nginx-light sqlite3
+    # the service benchmarks (bench/service/, bench/store/): load generator, the static-file
+    # comparison and the balancer in front of several instances
+    wrk nginx-light sqlite3 haproxy
+    # a real display for screenshots of the windows (scripts/chart-screenshot.sh)
+    xvfb xauth
     # fuzzing (clang with libFuzzer) and the command-line client the lookup benchmark compares with
     clang libclang-rt-14-dev curl
 )
