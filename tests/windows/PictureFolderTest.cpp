@@ -5,15 +5,14 @@
 
 #include <string>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "tests/support/LocalServer.h"
+#include "tests/support/PictureFixtures.h"
 #include "tests/support/QtPrinters.h"
 
 namespace prixolo {
@@ -21,16 +20,6 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 const QStringList kPictureFiles = {QStringLiteral("pic.x"), QStringLiteral("pic.PNG")};
-
-QByteArray SmallPng() {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkBlue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 bool CanMountInOwnNamespace() {
     return QProcess::execute(
@@ -45,7 +34,7 @@ TEST(PictureFolder, PicturesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadOnl
 
     // The price service, which is also the sponsor host: it has no switch file, so the gate is off.
     LocalServer service;
-    const QByteArray png = SmallPng();
+    const QByteArray png = SamplePng();
     service.Server().Get("/img/item.png",
                          [png](const httplib::Request&, httplib::Response& response) {
                              response.set_content(png.toStdString(), "image/png");

@@ -1,11 +1,10 @@
 #include "tests/windows/TrendLookupFixture.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/support/PictureFixtures.h"
 #include "windows/PriceChartWindow.h"
 
 namespace prixolo {
@@ -16,12 +15,7 @@ void TrendLookupFixture::SetUp() {
                          [this](const httplib::Request&, httplib::Response& response) {
                              response.set_content(record_, "application/json");
                          });
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = SamplePng();
     server_.Server().Get("/img/item.png",
                          [png](const httplib::Request&, httplib::Response& response) {
                              response.set_content(png.toStdString(), "image/png");
