@@ -89,6 +89,7 @@ std::optional<AlertEntry> AlertOf(const QJsonValue& value) {
     alert.kind = object.value(QLatin1String("kind")).toString();
     alert.oldPrice = object.value(QLatin1String("old_price")).toString();
     alert.newPrice = object.value(QLatin1String("new_price")).toString();
+    alert.shown = object.value(QLatin1String("shown")).toBool();
     return alert;
 }
 
@@ -148,6 +149,17 @@ std::optional<ItemDetail> ReadItem(const QByteArray& body) {
     return item;
 }
 
+std::optional<QVector<std::int64_t>> ReadClaimedIds(const QByteArray& body) {
+    const auto object = ObjectOf(body);
+    if (!object || !object->value(QLatin1String("claimed")).isArray()) return std::nullopt;
+    QVector<std::int64_t> ids;
+    for (const QJsonValue& value : object->value(QLatin1String("claimed")).toArray()) {
+        if (!value.isDouble()) return std::nullopt;
+        ids.append(value.toInteger());
+    }
+    return ids;
+}
+
 QString ReadRefusalMessage(const QByteArray& body) {
     const auto object = ObjectOf(body);
     if (!object) return {};
@@ -167,6 +179,14 @@ QByteArray WatchRequestBody(const QString& link, const WatchSettings& settings) 
                                                      ? QJsonValue(*settings.dropPercent)
                                                      : QJsonValue(QJsonValue::Null));
     object.insert(QLatin1String("notify_restock"), settings.notifyRestock);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray ShownClaimBody(const QVector<std::int64_t>& ids) {
+    QJsonArray list;
+    for (const std::int64_t id : ids) list.append(static_cast<qint64>(id));
+    QJsonObject object;
+    object.insert(QLatin1String("ids"), list);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 

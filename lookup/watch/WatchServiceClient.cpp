@@ -169,6 +169,15 @@ void WatchServiceClient::FetchAlerts(std::int64_t after, int limit,
     });
 }
 
+void WatchServiceClient::ClaimAlertsShown(
+    const QVector<std::int64_t>& ids,
+    std::function<void(ServiceResult<QVector<std::int64_t>>)> done) {
+    Send("POST", ApiUrl(QStringLiteral("alerts/shown")), ShownClaimBody(ids),
+         [done = std::move(done)](const Answer& a) {
+             done(Judge<QVector<std::int64_t>>(a.status, a.body, a.failure, ReadClaimedIds));
+         });
+}
+
 void WatchServiceClient::FetchItem(const QString& key,
                                    std::function<void(ServiceResult<ItemDetail>)> done) {
     const QString path =

@@ -64,6 +64,11 @@ class WatchServiceClient : public QObject {
     void RemoveWatch(const QString& key, std::function<void(ServiceResult<bool>)> done);
     void FetchAlerts(std::int64_t after, int limit,
                      std::function<void(ServiceResult<QVector<AlertEntry>>)> done);
+    // Marks the alerts (at most 100) as shown by this program, unless the service's desktop
+    // channel or another program showed them first; the ids this call marked. A service older
+    // than the claim answers 404 or 405: a failure with that httpStatus.
+    void ClaimAlertsShown(const QVector<std::int64_t>& ids,
+                          std::function<void(ServiceResult<QVector<std::int64_t>>)> done);
     void FetchItem(const QString& key, std::function<void(ServiceResult<ItemDetail>)> done);
     // The item behind `link` (the product link as shown), watched or not, or no value when the
     // service does not track it.

@@ -72,6 +72,7 @@ struct AlertEntry {
     QString kind;  // "below_target", "price_drop", "back_in_stock" or "lowest_ever"
     QString oldPrice;
     QString newPrice;
+    bool shown = false;  // shown on this desktop already, by the service or a program
 };
 
 struct ItemPoint {

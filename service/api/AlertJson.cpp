@@ -22,6 +22,7 @@ void WriteAlert(JsonWriter& json, const AlertNotice& alert) {
     json.Key("kind").String(AlertKindName(alert.kind));
     WritePrice(json.Key("old_price"), alert.oldPriceFen);
     WritePrice(json.Key("new_price"), alert.newPriceFen);
+    json.Key("shown").Bool(alert.shownBy.has_value());
     json.EndObject();
 }
 
@@ -35,6 +36,14 @@ std::string AlertListJsonText(const std::vector<AlertNotice>& alerts) {
     JsonWriter json;
     json.BeginObject().Key("alerts").BeginArray();
     for (const AlertNotice& alert : alerts) WriteAlert(json, alert);
+    json.EndArray().EndObject();
+    return json.Take();
+}
+
+std::string ClaimedJsonText(const std::vector<std::int64_t>& ids) {
+    JsonWriter json;
+    json.BeginObject().Key("claimed").BeginArray();
+    for (const std::int64_t id : ids) json.Int(id);
     json.EndArray().EndObject();
     return json.Take();
 }

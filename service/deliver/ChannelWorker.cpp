@@ -56,8 +56,24 @@ bool ChannelWorker::DeliverOne() {
     return true;
 }
 
+bool ChannelWorker::ClaimShowing(const AlertNotice& alert) {
+    // Claimed by an attempt here that failed: still this channel's to show.
+    if (alert.shownBy == kShownByDesktopChannel) return true;
+    if (alert.shownBy) return false;
+    return !store_.ClaimAlertsShown({alert.id}, kShownByDesktopChannel, clock_.Now()).empty();
+}
+
 void ChannelWorker::Attempt(const DeliveryTask& task) {
     const Seconds started = Now();
+    const std::string what = "通知 " + name_ + ": 提醒 " + std::to_string(task.alert.id) + " (" +
+                             std::string(AlertKindName(task.alert.kind)) + ", " + task.alert.key +
+                             ")";
+    if (channel_.ShowsOnUsersDesktop() && !ClaimShowing(task.alert)) {
+        // The program showed it already: done here, without showing it a second time.
+        store_.RecordDeliveryAttempt(task.alert.id, name_, DeliveryAttempt{started, true, {}, {}});
+        log_(what + " 已由桌面程序显示, 不再显示");
+        return;
+    }
     DeliveryOutcome outcome;
     try {
         outcome = channel_.Deliver(task.alert);
@@ -68,9 +84,6 @@ void ChannelWorker::Attempt(const DeliveryTask& task) {
     attempt.at = started;
     attempt.delivered = outcome.delivered;
     attempt.error = outcome.error;
-    const std::string what = "通知 " + name_ + ": 提醒 " + std::to_string(task.alert.id) + " (" +
-                             std::string(AlertKindName(task.alert.kind)) + ", " + task.alert.key +
-                             ")";
     if (!outcome.delivered) {
         if (stop_) {
             // Cut short by the stop: the next start tries again at once.

@@ -57,6 +57,9 @@ class ChannelWorker {
     // False when there was nothing due.
     bool DeliverOne();
     void Attempt(const DeliveryTask& task);
+    // For a channel on the user's desktop: whether this channel may show the alert, claiming it
+    // unless an earlier attempt here did.
+    bool ClaimShowing(const AlertNotice& alert);
     void WaitForWork();
     Seconds Now() const { return ToSeconds(clock_.Now()); }
 

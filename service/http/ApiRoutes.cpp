@@ -3,7 +3,9 @@
 #include <charconv>
 #include <iostream>
 
+#include "service/api/AlertJson.h"
 #include "service/api/JsonWriter.h"
+#include "service/api/ShownRequest.h"
 #include "service/api/WatchRequest.h"
 #include "service/http/ApiTarget.h"
 #include "service/store/ItemPageLink.h"
@@ -16,6 +18,7 @@ const std::string kJsonType = "application/json; charset=utf-8";
 constexpr std::string_view kWatches = "/api/v1/watches";
 constexpr std::string_view kItems = "/api/v1/items";
 constexpr std::string_view kAlerts = "/api/v1/alerts";
+constexpr std::string_view kAlertsShown = "/api/v1/alerts/shown";
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -116,6 +119,10 @@ Reply ApiRoutes::Route(const HttpRequest& request) {
     if (path == kAlerts) {
         if (!IsGet(method)) return MethodNotAllowed("GET, HEAD");
         return Alerts(request);
+    }
+    if (path == kAlertsShown) {
+        if (method != "POST") return MethodNotAllowed("POST");
+        return ClaimShown(request);
     }
     return Error(404, "no such endpoint");
 }
@@ -234,6 +241,16 @@ Reply ApiRoutes::Alerts(const HttpRequest& request) {
         limit = static_cast<int>(std::min<std::int64_t>(*value, kMostAlertsPerRequest));
     }
     return Json(200, AlertListJsonText(store_.ReadAlerts(after, limit)));
+}
+
+Reply ApiRoutes::ClaimShown(const HttpRequest& request) {
+    std::variant<std::vector<std::int64_t>, ApiRefusal> parsed = ParseShownRequest(request.body);
+    if (const auto* refusal = std::get_if<ApiRefusal>(&parsed)) {
+        return Error(refusal->status, refusal->message);
+    }
+    return Json(200, ClaimedJsonText(store_.ClaimAlertsShown(std::get<std::vector<std::int64_t>>(
+                                                                 parsed),
+                                                             kShownByProgram, clock_.Now())));
 }
 
 }  // namespace prixolo::service

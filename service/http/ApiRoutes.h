@@ -9,6 +9,9 @@
 //   GET    /api/v1/items?link=L         the same for the item a product link names (read as PUT
 //                                       reads it); 400 for a link of no known shop
 //   GET    /api/v1/alerts?after=&limit= {"alerts":[...]}, oldest first; limit 1..1000, default 100
+//   POST   /api/v1/alerts/shown         {"ids":[1,2,3]} (at most 100): marks the alerts nobody has
+//                                       shown on the desktop yet as shown by the program;
+//                                       {"claimed":[1,3]}, the ids this call marked
 // Keys are percent-decoded ("suning:0000000000%2F12345678"; a plain "/" works too). Errors are
 // {"error":"..."}: 400 bad input, 401 no or wrong token, 404, 405 with Allow, 413 body over
 // 64 KiB, 429/503 when a new item would break the enrolment limits, 500 store failure.
@@ -64,6 +67,7 @@ class ApiRoutes {
     Reply ItemByLink(const HttpRequest& request);
     Reply Item(const ItemKey& key);
     Reply Alerts(const HttpRequest& request);
+    Reply ClaimShown(const HttpRequest& request);
     Seconds Now() const { return ToSeconds(clock_.Now()); }
 
     Store& store_;

@@ -21,6 +21,7 @@ class DesktopChannel : public NotifyChannel {
     std::string Describe() const override { return "desktop"; }
     // Bounded by the session bus's own call time-out, not by kDeliveryAttemptLimit.
     DeliveryOutcome Deliver(const AlertNotice& alert) override;
+    bool ShowsOnUsersDesktop() const override { return true; }
 
   private:
     // Runs the GLib loop that carries the notifications' clicks back to us.

@@ -28,6 +28,9 @@ class NotifyChannel {
     // "webhook https://ntfy.example/prices (ntfy)": for logs and the status; never a secret.
     virtual std::string Describe() const = 0;
     virtual DeliveryOutcome Deliver(const AlertNotice& alert) = 0;
+    // True for a channel that shows alerts on the user's own desktop, where the desktop program
+    // shows them too: such a channel shows only the alerts it claims first.
+    virtual bool ShowsOnUsersDesktop() const { return false; }
     // From now on an attempt ends early once `stop` is set, so a stopping service does not wait
     // out a slow receiver. The flag outlives the channel.
     virtual void CancelWhen(const std::atomic<bool>& stop) { (void)stop; }

@@ -62,6 +62,7 @@ class SqliteStatement {
     std::int64_t Int(int column) const;
     std::optional<std::int64_t> OptionalInt(int column) const;
     std::string Text(int column) const;
+    bool IsNull(int column) const;
 
   private:
     SqliteConnection& connection_;

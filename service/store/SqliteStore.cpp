@@ -114,6 +114,12 @@ CREATE TABLE delivery(
 CREATE INDEX delivery_due ON delivery(next_attempt_at)
   WHERE delivered_at IS NULL AND given_up = 0;
 )sql",
+    // Whether an alert was shown on the user's desktop, when (milliseconds) and by whom, so that
+    // the desktop channel and the program do not both show it.
+    R"sql(
+ALTER TABLE alert ADD COLUMN shown_at INTEGER;
+ALTER TABLE alert ADD COLUMN shown_by TEXT;
+)sql",
 };
 
 constexpr int kInStock = kSqliteInStock;

@@ -67,6 +67,8 @@ class SqliteStore : public Store {
     std::vector<WatchedItem> ReadWatchedItems() override;
     std::int64_t CountWatches() override;
     std::vector<AlertNotice> ReadAlerts(std::int64_t afterId, int limit) override;
+    std::vector<std::int64_t> ClaimAlertsShown(const std::vector<std::int64_t>& ids,
+                                               const std::string& by, EpochMillis at) override;
     void RegisterChannels(const std::vector<std::string>& channels) override;
     std::vector<DeliveryTask> ClaimDueDeliveries(const std::vector<std::string>& channels,
                                                  Seconds now, int limit,

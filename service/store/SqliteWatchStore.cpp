@@ -26,7 +26,8 @@ constexpr const char* kWatchJoin = " FROM watch w JOIN item i ON i.id = w.item_i
 constexpr const char* kWatchOrder = " ORDER BY w.watched_at, w.item_id";
 
 constexpr const char* kAlertColumns =
-    "SELECT id, at, item_key, title, link, kind, old_price_fen, new_price_fen FROM alert";
+    "SELECT id, at, item_key, title, link, kind, old_price_fen, new_price_fen, shown_by"
+    " FROM alert";
 
 std::optional<int> OptionalSmallInt(const std::optional<std::int64_t>& value) {
     if (!value) return std::nullopt;
@@ -60,6 +61,7 @@ AlertNotice AlertFromRow(const SqliteStatement& row, int first) {
     alert.kind = AlertKindFromName(row.Text(first + 5)).value_or(AlertKind::BelowTarget);
     alert.oldPriceFen = row.OptionalInt(first + 6);
     alert.newPriceFen = row.OptionalInt(first + 7);
+    if (!row.IsNull(first + 8)) alert.shownBy = row.Text(first + 8);
     return alert;
 }
 
@@ -292,6 +294,25 @@ std::vector<AlertNotice> SqliteStore::ReadAlerts(std::int64_t afterId, int limit
     std::vector<AlertNotice> alerts;
     while (rows.Step()) alerts.push_back(AlertFromRow(rows, 0));
     return alerts;
+}
+
+std::vector<std::int64_t> SqliteStore::ClaimAlertsShown(const std::vector<std::int64_t>& ids,
+                                                        const std::string& by, EpochMillis at) {
+    if (ids.empty()) return {};
+    const std::lock_guard<std::mutex> lock(writerMutex_);
+    CheckSameFile();
+    const std::string sql = "UPDATE alert SET shown_at = ?, shown_by = ? WHERE shown_at IS NULL"
+                            " AND id IN (" +
+                            Placeholders(ids.size()) + ") RETURNING id";
+    SqliteStatement claim(writer_, sql.c_str());
+    claim.Bind(1, std::int64_t{at.count()}).Bind(2, by);
+    int next = 3;
+    for (const std::int64_t id : ids) claim.Bind(next++, id);
+    std::vector<std::int64_t> claimed;
+    while (claim.Step()) claimed.push_back(claim.Int(0));
+    claim.Reset();
+    std::sort(claimed.begin(), claimed.end());
+    return claimed;
 }
 
 void SqliteStore::RegisterChannels(const std::vector<std::string>& channels) {

@@ -52,6 +52,10 @@ struct DeliveryAttempt {
     std::optional<Seconds> retryAt;
 };
 
+// Who may show an alert on the user's desktop, as AlertNotice::shownBy names them.
+constexpr const char* kShownByDesktopChannel = "desktop";
+constexpr const char* kShownByProgram = "program";
+
 struct DeliveryCounts {
     std::int64_t pending = 0;  // not yet delivered, still to be tried
     std::int64_t delivered = 0;

@@ -41,6 +41,11 @@ class WatchStore {
     // database. Each alert gets one pending delivery per registered channel. Oldest first, ids
     // above `afterId`.
     virtual std::vector<AlertNotice> ReadAlerts(std::int64_t afterId, int limit) = 0;
+    // Marks the alerts among `ids` that nobody has shown yet as shown by `by` at `at`, in one
+    // statement, so that of two showers racing for an alert exactly one gets it. Answers the ids
+    // this call marked, ascending; unknown ids and ids marked before are left out.
+    virtual std::vector<std::int64_t> ClaimAlertsShown(const std::vector<std::int64_t>& ids,
+                                                       const std::string& by, EpochMillis at) = 0;
 
     // Channels this process delivers on, by stable name; alerts written from now on are also
     // queued for them. Registering again is harmless.

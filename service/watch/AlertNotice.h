@@ -20,6 +20,9 @@ struct AlertNotice {
     AlertKind kind = AlertKind::BelowTarget;
     std::optional<std::int64_t> oldPriceFen;
     std::optional<std::int64_t> newPriceFen;
+    // Who showed it on the user's desktop ("desktop": the service's desktop channel, "program":
+    // the desktop program's tray), none while nobody has.
+    std::optional<std::string> shownBy;
 };
 
 }  // namespace prixolo::service

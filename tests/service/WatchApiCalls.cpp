@@ -19,15 +19,25 @@ int PutWatchWithTarget(int port, const std::string& link, const std::string& tar
     return std::regex_search(answer, status, statusLine) ? std::stoi(status[1]) : -1;
 }
 
-int CountAlerts(int port, const std::string& kind) {
+namespace {
+
+// How often `marker` occurs in the alert list.
+int CountInAlerts(int port, const std::string& marker) {
     const std::string alerts = BodyOf(HttpGet(port, "/api/v1/alerts?limit=1000"));
-    const std::string marker = R"("kind":")" + kind + "\"";
     int count = 0;
     for (auto at = alerts.find(marker); at != std::string::npos; at = alerts.find(marker, at + 1)) {
         ++count;
     }
     return count;
 }
+
+}  // namespace
+
+int CountAlerts(int port, const std::string& kind) {
+    return CountInAlerts(port, R"("kind":")" + kind + "\"");
+}
+
+int CountShownAlerts(int port) { return CountInAlerts(port, R"("shown":true)"); }
 
 long DeliveriesIn(int port, const std::string& state) {
     const std::string metrics = BodyOf(HttpGet(port, "/metrics"));

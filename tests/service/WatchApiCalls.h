@@ -10,6 +10,8 @@ namespace prixolo::service {
 int PutWatchWithTarget(int port, const std::string& link, const std::string& targetPrice);
 // How many alerts of `kind` ("below_target") GET /api/v1/alerts lists.
 int CountAlerts(int port, const std::string& kind);
+// How many alerts GET /api/v1/alerts lists as shown on the desktop.
+int CountShownAlerts(int port);
 // prixolo_alert_deliveries{state=...} from /metrics; -1 when it is not there.
 long DeliveriesIn(int port, const std::string& state);
 

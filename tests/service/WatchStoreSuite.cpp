@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -354,6 +355,68 @@ TEST_P(StoreSuite, AlertsAreReadInPagesOldestFirst) {
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
     EXPECT_TRUE(store->ReadAlerts(0, 0).empty());
     EXPECT_TRUE(store->ReadAlerts(ids.back(), 10).empty());
+}
+
+TEST_P(StoreSuite, AnAlertIsClaimedForTheDesktopOnce) {
+    auto store = Open();
+    store->RegisterChannels({"desktop"});
+    RaiseAlerts(*store, kPhone, 3);
+    std::vector<std::int64_t> ids;
+    for (const AlertNotice& alert : store->ReadAlerts(0, 10)) {
+        EXPECT_EQ(alert.shownBy, std::nullopt);
+        ids.push_back(alert.id);
+    }
+    ASSERT_EQ(ids.size(), 3u);
+    const EpochMillis at(kT0 * 1000 + 250);
+
+    EXPECT_TRUE(store->ClaimAlertsShown({}, kShownByProgram, at).empty());
+    // Unknown ids claim nothing; the answer is ascending whatever the order asked.
+    EXPECT_EQ(store->ClaimAlertsShown({ids[2], ids[0], ids[2] + 1000}, kShownByProgram, at),
+              (std::vector<std::int64_t>{ids[0], ids[2]}));
+    // A second claim, by anyone, gets only what is still unclaimed.
+    EXPECT_EQ(store->ClaimAlertsShown(ids, kShownByDesktopChannel, at),
+              (std::vector<std::int64_t>{ids[1]}));
+    EXPECT_TRUE(store->ClaimAlertsShown({ids[1]}, kShownByDesktopChannel, at).empty());
+
+    const std::vector<AlertNotice> alerts = store->ReadAlerts(0, 10);
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts[0].shownBy, kShownByProgram);
+    EXPECT_EQ(alerts[1].shownBy, kShownByDesktopChannel);
+    EXPECT_EQ(alerts[2].shownBy, kShownByProgram);
+    // A delivery carries the mark, so the desktop channel knows its own claim again.
+    const std::vector<DeliveryTask> tasks =
+        store->ClaimDueDeliveries({"desktop"}, kT0 + 100, 10, "a", kLease);
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks[1].alert.shownBy, kShownByDesktopChannel);
+    EXPECT_EQ(tasks[2].alert.shownBy, kShownByProgram);
+}
+
+// The desktop channel and the program claiming the same alerts at once: each alert goes to
+// exactly one of them.
+TEST_P(StoreSuite, RacingClaimsShareTheAlertsWithoutOverlap) {
+    auto store = Open();
+    RaiseAlerts(*store, kPhone, 20);
+    std::vector<std::int64_t> ids;
+    for (const AlertNotice& alert : store->ReadAlerts(0, 100)) ids.push_back(alert.id);
+    std::vector<std::int64_t> reversed(ids.rbegin(), ids.rend());
+    std::vector<std::int64_t> byProgram;
+    std::vector<std::int64_t> byDesktop;
+    const auto claimOneByOne = [&store](const std::vector<std::int64_t>& order, const char* by,
+                                        std::vector<std::int64_t>& claimed) {
+        for (const std::int64_t id : order) {
+            for (const std::int64_t got : store->ClaimAlertsShown({id}, by, EpochMillis(1))) {
+                claimed.push_back(got);
+            }
+        }
+    };
+    std::thread program([&] { claimOneByOne(ids, kShownByProgram, byProgram); });
+    claimOneByOne(reversed, kShownByDesktopChannel, byDesktop);
+    program.join();
+
+    std::vector<std::int64_t> all = byProgram;
+    all.insert(all.end(), byDesktop.begin(), byDesktop.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, ids);
 }
 
 TEST_P(StoreSuite, DeliveriesAreLeasedRetriedAndEndDeliveredOrGivenUp) {

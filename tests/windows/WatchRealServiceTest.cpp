@@ -140,7 +140,8 @@ int AlertsListed(int port) {
 
 // As a user meets it: a watch with a target saved in the dialog, the list following the shop's
 // price up (red) and down (green), and the fall below the target told once, in the status bar
-// where offscreen has no tray; the alert fetches that come later show nothing again.
+// where offscreen has no tray, and marked as shown in the service; the alert fetches that come
+// later show nothing again.
 TEST_F(WatchRealServiceTest, APriceFallingBelowTheTargetIsShownOnce) {
     QSettings().remove(QStringLiteral("Alerts"));
     QSettings().remove(QStringLiteral("WatchListWindow"));
@@ -227,10 +228,12 @@ TEST_F(WatchRealServiceTest, APriceFallingBelowTheTargetIsShownOnce) {
         form->Watches().FetchAlertsNow([&answered] { answered = true; });
         return WaitUntil([&] { return answered; });
     };
+    EXPECT_EQ(CountShownAlerts(port), 0);
     ASSERT_TRUE(fetchAlerts());
     QElapsedTimer sinceShown;
     sinceShown.start();
     EXPECT_EQ(statusTitle->text(), title + QStringLiteral(":已降到目标价:5199.00元 → 4499.00元"));
+    EXPECT_EQ(CountShownAlerts(port), 1) << "claimed, so the service's desktop channel skips it";
     EXPECT_GT(QSettings().value(QStringLiteral("Alerts/lastSeenId")).toLongLong(), 0);
 
     // A new lookup ends the note; later fetches, with the price still low, bring nothing back.

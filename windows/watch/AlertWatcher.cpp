@@ -34,17 +34,24 @@ void AlertWatcher::Poll(std::function<void()> answered) {
     if (answered) answered_.push_back(std::move(answered));
     if (polling_) return;
     if (!client_) {
-        for (const auto& done : std::exchange(answered_, {})) done();
+        FinishPoll();
         return;
     }
     polling_ = true;
     client_->FetchAlerts(lastSeen_, kLargestFetch,
                          [self = QPointer<AlertWatcher>(this)](auto result) {
                              if (!self) return;
-                             self->polling_ = false;
-                             if (result.Ok()) self->Take(result.value);
-                             for (const auto& done : std::exchange(self->answered_, {})) done();
+                             if (result.Ok()) {
+                                 self->Take(result.value);
+                             } else {
+                                 self->FinishPoll();
+                             }
                          });
+}
+
+void AlertWatcher::FinishPoll() {
+    polling_ = false;
+    for (const auto& done : std::exchange(answered_, {})) done();
 }
 
 void AlertWatcher::Take(const QVector<AlertEntry>& alerts) {
@@ -53,13 +60,47 @@ void AlertWatcher::Take(const QVector<AlertEntry>& alerts) {
     for (const AlertEntry& alert : alerts) {
         if (alert.id > lastSeen_) fresh.append(alert);
     }
-    if (fresh.isEmpty()) return;
+    if (fresh.isEmpty()) {
+        FinishPoll();
+        return;
+    }
     std::sort(fresh.begin(), fresh.end(),
               [](const AlertEntry& a, const AlertEntry& b) { return a.id < b.id; });
     lastSeen_ = fresh.back().id;
     QSettings().setValue(kLastSeenKey, static_cast<qlonglong>(lastSeen_));
-    for (const TrayNotice& notice : TrayNoticesFor(fresh)) waiting_.enqueue(notice);
-    if (!gap_.isActive()) ShowNext();
+
+    QVector<AlertEntry> unshown;
+    QVector<std::int64_t> ids;
+    for (const AlertEntry& alert : fresh) {
+        if (alert.shown) continue;
+        unshown.append(alert);
+        ids.append(alert.id);
+    }
+    if (unshown.isEmpty() || !client_) {
+        Show(unshown);
+        FinishPoll();
+        return;
+    }
+    client_->ClaimAlertsShown(
+        ids, [self = QPointer<AlertWatcher>(this), unshown](const auto& claim) {
+            if (!self) return;
+            if (claim.Ok()) {
+                QVector<AlertEntry> claimed;
+                for (const AlertEntry& alert : unshown) {
+                    if (claim.value.contains(alert.id)) claimed.append(alert);
+                }
+                self->Show(claimed);
+            } else {
+                // No claim (an older service, or none answered): better twice than never.
+                self->Show(unshown);
+            }
+            self->FinishPoll();
+        });
+}
+
+void AlertWatcher::Show(const QVector<AlertEntry>& alerts) {
+    for (const TrayNotice& notice : TrayNoticesFor(alerts)) waiting_.enqueue(notice);
+    if (!waiting_.isEmpty() && !gap_.isActive()) ShowNext();
 }
 
 void AlertWatcher::ShowNext() {

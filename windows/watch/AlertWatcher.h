@@ -3,7 +3,10 @@
 // Fetches the alerts raised since the last one seen, every minute while the program runs, and
 // hands them on as tray notices one at a time, a gap apart. The last alert seen is kept in the
 // user's settings as soon as its alerts are taken, so no alert is shown twice, not even across
-// runs; a fetch that fails is simply tried again a minute later.
+// runs; a fetch that fails is simply tried again a minute later. The service's own desktop
+// notifications may show the same alerts: the program shows only those it claims from the
+// service, skips those already shown, and shows them all when the claim fails (a service
+// without it), rather than drop any.
 
 #include <chrono>
 #include <cstdint>
@@ -35,8 +38,8 @@ class AlertWatcher : public QObject {
 
     // Polls now and then every kPollInterval.
     void Start();
-    // Asks the service once for new alerts; `answered` runs once the answer is taken, or the
-    // fetch failed. While a fetch is under way no second one starts: `answered` waits for it.
+    // Asks the service once for new alerts; `answered` runs once the answer is taken (the claim
+    // answered too), or the fetch failed. While a fetch is under way no second one starts: `answered` waits for it.
     void Poll(std::function<void()> answered = {});
     // The time between two notices.
     void SetGap(std::chrono::milliseconds gap) { gap_.setInterval(gap); }
@@ -45,7 +48,9 @@ class AlertWatcher : public QObject {
 
   private:
     void Take(const QVector<AlertEntry>& alerts);
+    void Show(const QVector<AlertEntry>& alerts);
     void ShowNext();
+    void FinishPoll();
 
     QPointer<WatchServiceClient> client_;
     ShowNotice show_;

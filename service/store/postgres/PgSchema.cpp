@@ -110,6 +110,12 @@ CREATE TABLE delivery(
 CREATE INDEX delivery_due ON delivery(next_attempt_at)
     WHERE delivered_at IS NULL AND NOT given_up;
 )sql"},
+        // Whether an alert was shown on the user's desktop, when (milliseconds) and by whom, so
+        // that the desktop channel and the program do not both show it.
+        {4, R"sql(
+ALTER TABLE alert ADD COLUMN shown_at bigint;
+ALTER TABLE alert ADD COLUMN shown_by text;
+)sql"},
     };
     return migrations;
 }

@@ -1,5 +1,6 @@
 // PgStore's watch list: watches, the alerts RecordObservation raises and their deliveries.
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "service/store/ItemPageLink.h"
@@ -26,7 +27,8 @@ const char* const kWatchJoin = " FROM watch w JOIN item i ON i.id = w.item_id";
 const char* const kWatchOrder = " ORDER BY w.watched_at, w.item_id";
 
 const char* const kAlertColumns =
-    "a.id, a.at, a.item_key, a.title, a.link, a.kind, a.old_price_fen, a.new_price_fen";
+    "a.id, a.at, a.item_key, a.title, a.link, a.kind, a.old_price_fen, a.new_price_fen,"
+    " a.shown_by";
 
 std::optional<int> OptionalSmallInt(const std::optional<std::int64_t>& value) {
     if (!value) return std::nullopt;
@@ -55,6 +57,7 @@ AlertNotice AlertAt(const PgResult& rows, int row, int first) {
     alert.kind = AlertKindFromName(rows.Text(row, first + 5)).value_or(AlertKind::BelowTarget);
     alert.oldPriceFen = rows.OptionalInt64(row, first + 6);
     alert.newPriceFen = rows.OptionalInt64(row, first + 7);
+    if (!rows.IsNull(row, first + 8)) alert.shownBy = rows.Text(row, first + 8);
     return alert;
 }
 
@@ -297,6 +300,30 @@ std::vector<AlertNotice> PgStore::ReadAlerts(std::int64_t afterId, int limit) {
     alerts.reserve(static_cast<std::size_t>(rows.Rows()));
     for (int row = 0; row < rows.Rows(); ++row) alerts.push_back(AlertAt(rows, row, 0));
     return alerts;
+}
+
+std::vector<std::int64_t> PgStore::ClaimAlertsShown(const std::vector<std::int64_t>& ids,
+                                                    const std::string& by, EpochMillis at) {
+    if (ids.empty()) return {};
+    std::string idArray = "{";
+    for (const std::int64_t id : ids) {
+        if (idArray.size() > 1) idArray += ',';
+        idArray += std::to_string(id);
+    }
+    idArray += '}';
+    // Under READ COMMITTED a second claimer waits for the first one's row lock, then sees
+    // shown_at set and leaves the row alone.
+    const PgResult rows = WithConnection([&](PgConnection& connection) {
+        return connection.Exec(
+            "UPDATE alert SET shown_at = $1, shown_by = $2 WHERE shown_at IS NULL"
+            " AND id = ANY($3::bigint[]) RETURNING id",
+            {static_cast<std::int64_t>(at.count()), by, idArray});
+    });
+    std::vector<std::int64_t> claimed;
+    claimed.reserve(static_cast<std::size_t>(rows.Rows()));
+    for (int row = 0; row < rows.Rows(); ++row) claimed.push_back(rows.Int64(row, 0));
+    std::sort(claimed.begin(), claimed.end());
+    return claimed;
 }
 
 void PgStore::RegisterChannels(const std::vector<std::string>& channels) {

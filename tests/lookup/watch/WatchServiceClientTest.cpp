@@ -16,6 +16,7 @@
 
 #include "lookup/watch/WatchServiceClient.h"
 #include "service/api/AlertJson.h"
+#include "service/api/ShownRequest.h"
 #include "service/api/WatchJson.h"
 #include "service/api/WatchRequest.h"
 #include "tests/support/HostileHttpServer.h"
@@ -207,6 +208,7 @@ TEST_F(WatchServiceClientTest, AsksForAlertsAfterAnIdAndItemsByEncodedKey) {
     restock.id += 1;
     restock.kind = service::AlertKind::BackInStock;
     restock.oldPriceFen.reset();
+    restock.shownBy = "desktop";
     server_.Server().Get(
         "/api/v1/alerts", [&](const httplib::Request& req, httplib::Response& res) {
             alertsQuery = req.get_param_value("after") + "/" + req.get_param_value("limit");
@@ -234,8 +236,10 @@ TEST_F(WatchServiceClientTest, AsksForAlertsAfterAnIdAndItemsByEncodedKey) {
     EXPECT_EQ(a.value[0].kind, "price_drop"_q);
     EXPECT_EQ(a.value[0].oldPrice, "100.00"_q);
     EXPECT_EQ(a.value[0].newPrice, "90.00"_q);
+    EXPECT_FALSE(a.value[0].shown);
     EXPECT_EQ(a.value[1].kind, "back_in_stock"_q);
     EXPECT_TRUE(a.value[1].oldPrice.isEmpty());
+    EXPECT_TRUE(a.value[1].shown);
 
     std::optional<ServiceResult<ItemDetail>> item;
     client.FetchItem(QStringLiteral("jd:100012345678"), [&](auto r) { item = std::move(r); });
@@ -246,6 +250,24 @@ TEST_F(WatchServiceClientTest, AsksForAlertsAfterAnIdAndItemsByEncodedKey) {
     EXPECT_EQ(i.value.points[0].price, "2.00"_q);
     EXPECT_TRUE(i.value.points[1].price.isEmpty());
     EXPECT_TRUE(i.value.deal.raisedThenCut);
+}
+
+TEST_F(WatchServiceClientTest, ClaimsAlertsShownAndHearsWhichItGot) {
+    std::optional<std::vector<std::int64_t>> asked;
+    server_.Server().Post(
+        "/api/v1/alerts/shown", [&](const httplib::Request& req, httplib::Response& res) {
+            auto parsed = service::ParseShownRequest(req.body);
+            if (auto* ids = std::get_if<std::vector<std::int64_t>>(&parsed)) asked = *ids;
+            res.set_content(service::ClaimedJsonText({3, 9'007'199'254'740}), "application/json");
+        });
+    server_.Start();
+    WatchServiceClient client(QString::fromStdString(server_.Host()));
+    std::optional<ServiceResult<QVector<std::int64_t>>> claim;
+    client.ClaimAlertsShown({3, 4, 9'007'199'254'740}, [&](auto r) { claim = std::move(r); });
+    const auto c = Await(claim);
+    ASSERT_TRUE(c.Ok()) << c.message.toStdString();
+    EXPECT_EQ(asked, (std::vector<std::int64_t>{3, 4, 9'007'199'254'740}));
+    EXPECT_EQ(c.value, (QVector<std::int64_t>{3, 9'007'199'254'740}));
 }
 
 TEST_F(WatchServiceClientTest, FindsTheWatchOfALinkSentAsOneEncodedValue) {

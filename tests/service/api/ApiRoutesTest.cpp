@@ -176,6 +176,9 @@ TEST_F(ApiRoutesTest, RoutesAnswerUnknownPathsAndWrongMethods) {
              Case{"GET", "/api/v1/items/", 404, ""},
              Case{"GET", "/api/v1/itemsx", 404, ""},
              Case{"DELETE", "/api/v1/alerts", 405, "GET, HEAD"},
+             Case{"GET", "/api/v1/alerts/shown", 405, "POST"},
+             Case{"PUT", "/api/v1/alerts/shown", 405, "POST"},
+             Case{"POST", "/api/v1/alerts/other", 404, ""},
          }) {
         const Reply reply = Call(c.method, c.target);
         EXPECT_EQ(reply.status, c.status) << c.method << " " << c.target;
@@ -265,6 +268,77 @@ TEST_F(ApiRoutesTest, AlertsComeOldestFirstWithinTheLimit) {
                             "?after=99999999999999999999", "?after=%"}) {
         EXPECT_EQ(Call("GET", std::string("/api/v1/alerts") + bad).status, 400) << bad;
     }
+}
+
+TEST_F(ApiRoutesTest, AProgramClaimsTheAlertsItShowsOnce) {
+    ASSERT_EQ(
+        Call("PUT", "/api/v1/watches", WatchBody(kJdLink, R"(,"target_price":"1799.00")")).status,
+        201);
+    for (int i = 0; i < 3; ++i) {  // below the target and back above, three times
+        Observe(kJdKey, 179900, kNoon + 60 * (2 * i + 1));
+        Observe(kJdKey, 189900, kNoon + 60 * (2 * i + 2));
+    }
+    std::vector<std::int64_t> ids;
+    for (const json& alert : Body(Call("GET", "/api/v1/alerts"))["alerts"]) {
+        EXPECT_EQ(alert["shown"], false);
+        ids.push_back(alert["id"]);
+    }
+    ASSERT_EQ(ids.size(), 3u);
+    ASSERT_EQ(store_.ClaimAlertsShown({ids[1]}, kShownByDesktopChannel, EpochMillis(1)).size(), 1u);
+
+    const auto claim = [this](const json& ids) {
+        return Call("POST", "/api/v1/alerts/shown", json{{"ids", ids}}.dump());
+    };
+    const Reply first = claim({ids[0], ids[1], ids[2], 999'999});
+    ASSERT_EQ(first.status, 200) << first.body;
+    EXPECT_EQ(first.contentType, "application/json; charset=utf-8");
+    // Not the one the desktop channel showed, nor an unknown id.
+    EXPECT_EQ(Body(first), (json{{"claimed", {ids[0], ids[2]}}}));
+    EXPECT_EQ(Body(claim({ids[0], ids[2]})), (json{{"claimed", json::array()}}));
+    EXPECT_EQ(Body(claim(json::array())), (json{{"claimed", json::array()}}));
+    for (const json& alert : Body(Call("GET", "/api/v1/alerts"))["alerts"]) {
+        EXPECT_EQ(alert["shown"], true) << alert;
+    }
+    EXPECT_EQ(store_.ReadAlerts(0, 10)[0].shownBy, kShownByProgram);
+    EXPECT_EQ(store_.ReadAlerts(0, 10)[1].shownBy, kShownByDesktopChannel);
+}
+
+TEST_F(ApiRoutesTest, AClaimWithABadBodyIsRefusedAndMarksNothing) {
+    ASSERT_EQ(
+        Call("PUT", "/api/v1/watches", WatchBody(kJdLink, R"(,"target_price":"1799.00")")).status,
+        201);
+    Observe(kJdKey, 179900, kNoon + 60);
+    const std::int64_t id = store_.ReadAlerts(0, 1).at(0).id;
+    const std::string listOf101 = json{{"ids", std::vector<std::int64_t>(101, id)}}.dump();
+    const struct {
+        std::string body;
+        std::string says;
+    } cases[] = {
+        {"", "not JSON"},
+        {"{\"ids\":[1", "not JSON"},
+        {"[1]", "JSON object"},
+        {"{}", "ids is missing"},
+        {R"({"ids":[1],"by":"program"})", "unknown field \"by\""},
+        {R"({"ids":1})", "ids must be a list"},
+        {R"({"ids":null})", "ids must be a list"},
+        {R"({"ids":[0]})", "ids must be a list"},
+        {R"({"ids":[-3]})", "ids must be a list"},
+        {R"({"ids":[1.5]})", "ids must be a list"},
+        {R"({"ids":["1"]})", "ids must be a list"},
+        {R"({"ids":[true]})", "ids must be a list"},
+        {R"({"ids":[18446744073709551615]})", "ids must be a list"},
+        {R"({"ids":[1e3]})", "ids must be a list"},
+        {"{\"ids\":[" + std::to_string(id) + ",0]}", "ids must be a list"},
+        {listOf101, "at most 100"},
+    };
+    for (const auto& c : cases) {
+        const Reply reply = Call("POST", "/api/v1/alerts/shown", c.body);
+        EXPECT_EQ(reply.status, 400) << c.body;
+        EXPECT_EQ(reply.contentType, "application/json; charset=utf-8");
+        EXPECT_NE(Body(reply)["error"].get<std::string>().find(c.says), std::string::npos)
+            << c.body << ": " << reply.body;
+    }
+    EXPECT_EQ(store_.ReadAlerts(0, 1).at(0).shownBy, std::nullopt);
 }
 
 TEST_F(ApiRoutesTest, TheListShowsALookAtOnceWhenTold) {

@@ -43,6 +43,7 @@ class FakeChannel : public NotifyChannel {
         : name_(std::move(name)), clock_(clock), answer_(std::move(answer)) {}
 
     std::string Describe() const override { return name_; }
+    bool ShowsOnUsersDesktop() const override { return onDesktop_; }
     void CancelWhen(const std::atomic<bool>& stop) override { cancel_ = &stop; }
     DeliveryOutcome Deliver(const AlertNotice& alert) override {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -56,6 +57,8 @@ class FakeChannel : public NotifyChannel {
         return answer_(attempt);
     }
 
+    // As the desktop channel: shows only what it claims.
+    void ShowOnUsersDesktop() { onDesktop_ = true; }
     void SetSlow(bool slow) {
         const std::lock_guard<std::mutex> lock(mutex_);
         slow_ = slow;
@@ -75,6 +78,7 @@ class FakeChannel : public NotifyChannel {
     mutable std::mutex mutex_;
     std::condition_variable released_;
     bool slow_ = false;
+    bool onDesktop_ = false;
     std::vector<std::pair<std::int64_t, Seconds>> calls_;
 };
 
@@ -248,6 +252,60 @@ TEST_F(AlertDeliveryTest, StoreTroubleIsLoggedAndDeliveryGoesOn) {
                                 return line.find("database is locked") != std::string::npos;
                             }),
               2);
+}
+
+TEST_F(AlertDeliveryTest, TheDesktopChannelShowsOnlyWhatTheProgramHasNotShown) {
+    SystemClock clock;
+    std::vector<std::unique_ptr<NotifyChannel>> channels;
+    channels.push_back(std::make_unique<FakeChannel>("desktop", clock, Works));
+    channels.push_back(std::make_unique<FakeChannel>("webhook one", clock, Works));
+    auto* desktop = static_cast<FakeChannel*>(channels[0].get());
+    auto* webhook = static_cast<FakeChannel*>(channels[1].get());
+    desktop->ShowOnUsersDesktop();
+    store_.RegisterChannels({"desktop", "webhook one"});
+    const Seconds now = ToSeconds(clock.Now());
+    AlertNotice shownByProgram = Alert(2, now);
+    shownByProgram.shownBy = kShownByProgram;
+    store_.AddAlert(Alert(1, now));
+    store_.AddAlert(shownByProgram);
+    AlertDelivery delivery(store_, std::move(channels), clock, Settings(), Log());
+    delivery.Start();
+    EXPECT_TRUE(Eventually([&] {
+        return store_.CountDeliveries().delivered == 4;  // both alerts on both channels
+    }));
+    delivery.Stop();
+
+    ASSERT_EQ(desktop->Calls().size(), 1U);
+    EXPECT_EQ(desktop->Calls()[0].first, 1);
+    EXPECT_EQ(store_.ShownBy(1), kShownByDesktopChannel);
+    EXPECT_EQ(store_.ShownBy(2), kShownByProgram);
+    EXPECT_EQ(webhook->Calls().size(), 2U);  // not on the desktop: claims nothing, sends all
+    const std::lock_guard<std::mutex> lock(logMutex_);
+    EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                            [](const std::string& line) {
+                                return line.find("提醒 2") != std::string::npos &&
+                                       line.find("已由桌面程序显示") != std::string::npos;
+                            }),
+              1);
+}
+
+// The claim outlives a failed attempt: the retry shows the alert instead of taking its own claim
+// for the program's.
+TEST_F(AlertDeliveryTest, ADesktopRetryShowsTheAlertItClaimedBefore) {
+    ManualClock clock(EpochMillis(kStart * 1000));
+    std::vector<std::unique_ptr<NotifyChannel>> channels;
+    channels.push_back(std::make_unique<FakeChannel>(
+        "desktop", clock, [](int attempt) { return attempt < 2 ? Dead(attempt) : Works(attempt); }));
+    auto* desktop = static_cast<FakeChannel*>(channels[0].get());
+    desktop->ShowOnUsersDesktop();
+    store_.RegisterChannels({"desktop"});
+    store_.AddAlert(Alert(1));
+    AlertDelivery delivery(store_, std::move(channels), clock, Settings(), Log());
+    delivery.Start();
+    EXPECT_TRUE(Eventually([&] { return store_.Read(1, "desktop").delivered; }));
+    delivery.Stop();
+    EXPECT_EQ(desktop->Calls().size(), 2U);
+    EXPECT_EQ(store_.ShownBy(1), kShownByDesktopChannel);
 }
 
 TEST_F(AlertDeliveryTest, TheSameChannelTwiceIsRefused) {

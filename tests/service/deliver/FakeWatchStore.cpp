@@ -4,6 +4,7 @@ namespace prixolo::service::testing {
 
 void FakeWatchStore::AddAlert(const AlertNotice& alert) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (alert.shownBy) shownBy_.emplace(alert.id, *alert.shownBy);
     for (const std::string& channel : channels_) {
         Delivery delivery;
         delivery.alert = alert;
@@ -21,6 +22,23 @@ Delivery FakeWatchStore::Read(std::int64_t alertId, const std::string& channel) 
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto found = deliveries_.find({alertId, channel});
     return found == deliveries_.end() ? Delivery{} : found->second;
+}
+
+std::string FakeWatchStore::ShownBy(std::int64_t alertId) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = shownBy_.find(alertId);
+    return found == shownBy_.end() ? std::string() : found->second;
+}
+
+std::vector<std::int64_t> FakeWatchStore::ClaimAlertsShown(const std::vector<std::int64_t>& ids,
+                                                           const std::string& by, EpochMillis) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::int64_t> claimed;
+    for (const std::int64_t id : ids) {
+        if (shownBy_.emplace(id, by).second) claimed.push_back(id);
+    }
+    std::sort(claimed.begin(), claimed.end());
+    return claimed;
 }
 
 void FakeWatchStore::RegisterChannels(const std::vector<std::string>& channels) {
@@ -48,6 +66,9 @@ std::vector<DeliveryTask> FakeWatchStore::ClaimDueDeliveries(
         delivery.leasedBy = instance;
         delivery.leasedUntil = now + lease.count();
         DeliveryTask task{delivery.alert, id.second, 0, std::nullopt, std::nullopt};
+        if (const auto shown = shownBy_.find(id.first); shown != shownBy_.end()) {
+            task.alert.shownBy = shown->second;
+        }
         for (const DeliveryAttempt& attempt : delivery.attempts) {
             if (attempt.delivered) continue;
             ++task.failedAttempts;

@@ -31,6 +31,8 @@ class FakeWatchStore : public WatchStore {
     // The next `count` claims throw a StoreError.
     void FailClaims(int count);
     Delivery Read(std::int64_t alertId, const std::string& channel) const;
+    // Who showed the alert on the desktop, as ClaimAlertsShown marked it; "" for nobody.
+    std::string ShownBy(std::int64_t alertId) const;
 
     WatchPut PutWatch(const ItemKey&, const WatchSettings&, Seconds) override { Refuse(); }
     bool DeleteWatch(const ItemKey&) override { Refuse(); }
@@ -39,6 +41,8 @@ class FakeWatchStore : public WatchStore {
     std::vector<WatchedItem> ReadWatchedItems() override { Refuse(); }
     std::int64_t CountWatches() override { Refuse(); }
     std::vector<AlertNotice> ReadAlerts(std::int64_t, int) override { Refuse(); }
+    std::vector<std::int64_t> ClaimAlertsShown(const std::vector<std::int64_t>& ids,
+                                               const std::string& by, EpochMillis at) override;
 
     void RegisterChannels(const std::vector<std::string>& channels) override;
     std::vector<DeliveryTask> ClaimDueDeliveries(const std::vector<std::string>& channels,
@@ -55,6 +59,7 @@ class FakeWatchStore : public WatchStore {
     mutable std::mutex mutex_;
     std::set<std::string> channels_;
     std::map<std::pair<std::int64_t, std::string>, Delivery> deliveries_;
+    std::map<std::int64_t, std::string> shownBy_;
     int failingClaims_ = 0;
 };
 

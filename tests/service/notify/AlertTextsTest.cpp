@@ -59,7 +59,10 @@ TEST(AlertJson, WritesTheDocumentedShape) {
     EXPECT_EQ(AlertJsonText(Alert(AlertKind::BelowTarget, std::nullopt, 179900)),
               R"({"id":7,"at":"2025-12-15T08:00:00Z","key":"jd:100012345678",)"
               R"("title":"小米 Redmi K70 手机","link":"https://item.jd.com/100012345678.html",)"
-              R"("kind":"below_target","old_price":null,"new_price":"1799.00"})");
+              R"("kind":"below_target","old_price":null,"new_price":"1799.00","shown":false})");
+    AlertNotice shown = Alert(AlertKind::BelowTarget, std::nullopt, 179900);
+    shown.shownBy = "program";
+    EXPECT_NE(AlertJsonText(shown).find(R"("shown":true})"), std::string::npos);
 }
 
 TEST(AlertJson, ListKeepsTheOrderGiven) {

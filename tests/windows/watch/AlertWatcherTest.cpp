@@ -1,12 +1,16 @@
 // Alerts in the tray: up to three one by one, more as one summary, none shown twice, also not
-// after a restart.
+// after a restart, nor when the service's desktop notifications showed it first.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -92,10 +96,41 @@ class AlertWatcherTest : public ::testing::Test {
                     if (alert.id > after) newer.push_back(alert);
                 res.set_content(service::AlertListJsonText(newer), "application/json");
             });
+        // Like the service once serveClaims_ is set (before, like one without the route): marks
+        // what nobody has shown yet and answers with those ids; the ids in desktopWins_ were
+        // taken by the desktop channel after the list was read.
+        server_.Server().Post(
+            "/api/v1/alerts/shown", [this](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard lock(mutex_);
+                if (!serveClaims_) {
+                    res.status = 404;
+                    return;
+                }
+                std::vector<std::int64_t> claimed;
+                for (const std::int64_t id : nlohmann::json::parse(req.body).at("ids")) {
+                    claimAsked_.push_back(id);
+                    if (desktopWins_.count(id) != 0) continue;
+                    for (auto& alert : raised_) {
+                        if (alert.id != id || alert.shownBy) continue;
+                        alert.shownBy = "program";
+                        claimed.push_back(id);
+                    }
+                }
+                res.set_content(service::ClaimedJsonText(claimed), "application/json");
+            });
         server_.Start();
         client_ = std::make_unique<WatchServiceClient>(QString::fromStdString(server_.Host()));
     }
     void TearDown() override { QSettings().remove(QStringLiteral("Alerts")); }
+
+    void ShownByDesktop(std::int64_t id) {
+        std::lock_guard lock(mutex_);
+        raised_.at(static_cast<std::size_t>(id - 1)).shownBy = "desktop";
+    }
+    std::vector<std::int64_t> ClaimAsked() {
+        std::lock_guard lock(mutex_);
+        return claimAsked_;
+    }
 
     void Raise(int count) {
         std::lock_guard lock(mutex_);
@@ -124,6 +159,9 @@ class AlertWatcherTest : public ::testing::Test {
     std::mutex mutex_;
     std::vector<service::AlertNotice> raised_;
     std::vector<std::int64_t> asked_;
+    std::vector<std::int64_t> claimAsked_;
+    std::set<std::int64_t> desktopWins_;
+    bool serveClaims_ = false;
 };
 
 TEST_F(AlertWatcherTest, ShowsNewAlertsOneAtATimeAndNeverTwice) {
@@ -190,6 +228,103 @@ TEST_F(AlertWatcherTest, AFetchAskedForDuringAnotherWaitsForItsAnswer) {
     EXPECT_EQ(shown.size(), 1u) << "shown by the time the callers hear of it";
     QTest::qWait(100);
     EXPECT_EQ(answers, 2);
+}
+
+TEST_F(AlertWatcherTest, ShowsOnlyTheAlertsItClaimsFromTheService) {
+    Raise(5);
+    ShownByDesktop(2);  // shown before the list was read: not even asked for
+    {
+        std::lock_guard lock(mutex_);
+        serveClaims_ = true;
+        desktopWins_ = {4};  // shown between the list and the claim
+    }
+    std::vector<TrayNotice> shown;
+    AlertWatcher watcher(*client_, [&](const TrayNotice& notice) { shown.push_back(notice); });
+    watcher.SetGap(std::chrono::milliseconds(20));
+    bool answered = false;
+    watcher.Poll([&] { answered = true; });
+    ASSERT_TRUE(WaitUntil([&] { return answered && shown.size() == 3; }));
+    EXPECT_EQ(ClaimAsked(), (std::vector<std::int64_t>{1, 3, 4, 5}));
+    // Three of five: one by one, not as a summary.
+    QStringList titles;
+    for (const TrayNotice& notice : shown) titles.append(notice.title);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("商品1"), QStringLiteral("商品3"),
+                                   QStringLiteral("商品5")}));
+    EXPECT_EQ(watcher.LastSeen(), 5);
+
+    // All shown elsewhere: nothing to claim, nothing shown, and still seen.
+    Raise(1);
+    ShownByDesktop(6);
+    answered = false;
+    watcher.Poll([&] { answered = true; });
+    ASSERT_TRUE(WaitUntil([&] { return answered; }));
+    QTest::qWait(100);
+    EXPECT_EQ(shown.size(), 3u);
+    EXPECT_EQ(ClaimAsked().size(), 4u);
+    EXPECT_EQ(watcher.LastSeen(), 6);
+}
+
+// A claim that fails for any reason shows every new alert: twice is better than never.
+TEST_F(AlertWatcherTest, AFailedClaimShowsThemAll) {
+    struct Case {
+        const char* name;
+        std::function<void(httplib::Response&)> answer;  // none: no route at all
+    } const cases[] = {
+        {"no such route", nullptr},
+        {"the service's own 404",
+         [](httplib::Response& res) {
+             res.status = 404;
+             res.set_content(R"({"error":"no such endpoint"})", "application/json");
+         }},
+        {"method not allowed",
+         [](httplib::Response& res) {
+             res.status = 405;
+             res.set_content(R"({"error":"method not allowed here; allowed: GET, HEAD"})",
+                             "application/json");
+         }},
+        {"store failure",
+         [](httplib::Response& res) {
+             res.status = 500;
+             res.set_content(R"({"error":"internal error"})", "application/json");
+         }},
+        {"no answer in time",
+         [](httplib::Response& res) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(800));
+             res.set_content(R"({"claimed":[]})", "application/json");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().remove(QStringLiteral("Alerts"));
+        {
+            std::lock_guard lock(mutex_);
+            raised_.clear();
+        }
+        LocalServer server;
+        server.Server().Get("/api/v1/alerts",
+                            [this](const httplib::Request&, httplib::Response& res) {
+                                std::lock_guard lock(mutex_);
+                                res.set_content(service::AlertListJsonText(raised_),
+                                                "application/json");
+                            });
+        if (c.answer) {
+            server.Server().Post("/api/v1/alerts/shown",
+                                 [&c](const httplib::Request&, httplib::Response& res) {
+                                     c.answer(res);
+                                 });
+        }
+        server.Start();
+        WatchServiceClient client(QString::fromStdString(server.Host()));
+        client.SetTimeout(std::chrono::milliseconds(300));
+        Raise(2);
+        std::vector<TrayNotice> shown;
+        AlertWatcher watcher(client, [&](const TrayNotice& notice) { shown.push_back(notice); });
+        watcher.SetGap(std::chrono::milliseconds(20));
+        bool answered = false;
+        watcher.Poll([&] { answered = true; });
+        EXPECT_TRUE(WaitUntil([&] { return answered && shown.size() == 2; }));
+        EXPECT_EQ(watcher.LastSeen(), 2);
+    }
 }
 
 }  // namespace
