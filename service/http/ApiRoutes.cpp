@@ -248,9 +248,9 @@ Reply ApiRoutes::ClaimShown(const HttpRequest& request) {
     if (const auto* refusal = std::get_if<ApiRefusal>(&parsed)) {
         return Error(refusal->status, refusal->message);
     }
-    return Json(200, ClaimedJsonText(store_.ClaimAlertsShown(std::get<std::vector<std::int64_t>>(
-                                                                 parsed),
-                                                             kShownByProgram, clock_.Now())));
+    return Json(200,
+                ClaimedJsonText(store_.ClaimAlertsShown(std::get<std::vector<std::int64_t>>(parsed),
+                                                        kShownByProgram, clock_.Now())));
 }
 
 }  // namespace prixolo::service

@@ -301,9 +301,10 @@ std::vector<std::int64_t> SqliteStore::ClaimAlertsShown(const std::vector<std::i
     if (ids.empty()) return {};
     const std::lock_guard<std::mutex> lock(writerMutex_);
     CheckSameFile();
-    const std::string sql = "UPDATE alert SET shown_at = ?, shown_by = ? WHERE shown_at IS NULL"
-                            " AND id IN (" +
-                            Placeholders(ids.size()) + ") RETURNING id";
+    const std::string sql =
+        "UPDATE alert SET shown_at = ?, shown_by = ? WHERE shown_at IS NULL"
+        " AND id IN (" +
+        Placeholders(ids.size()) + ") RETURNING id";
     SqliteStatement claim(writer_, sql.c_str());
     claim.Bind(1, std::int64_t{at.count()}).Bind(2, by);
     int next = 3;

@@ -81,21 +81,24 @@ void AlertWatcher::Take(const QVector<AlertEntry>& alerts) {
         FinishPoll();
         return;
     }
-    client_->ClaimAlertsShown(
-        ids, [self = QPointer<AlertWatcher>(this), unshown](const auto& claim) {
-            if (!self) return;
-            if (claim.Ok()) {
-                QVector<AlertEntry> claimed;
-                for (const AlertEntry& alert : unshown) {
-                    if (claim.value.contains(alert.id)) claimed.append(alert);
-                }
-                self->Show(claimed);
-            } else {
-                // No claim (an older service, or none answered): better twice than never.
-                self->Show(unshown);
-            }
-            self->FinishPoll();
-        });
+    client_->ClaimAlertsShown(ids, [self = QPointer<AlertWatcher>(this), unshown](auto claim) {
+        if (self) self->ShowClaimed(unshown, claim);
+    });
+}
+
+void AlertWatcher::ShowClaimed(const QVector<AlertEntry>& unshown,
+                               const ServiceResult<QVector<std::int64_t>>& claim) {
+    if (claim.Ok()) {
+        QVector<AlertEntry> claimed;
+        for (const AlertEntry& alert : unshown) {
+            if (claim.value.contains(alert.id)) claimed.append(alert);
+        }
+        Show(claimed);
+    } else {
+        // No claim (an older service, or no answer): better shown twice than never.
+        Show(unshown);
+    }
+    FinishPoll();
 }
 
 void AlertWatcher::Show(const QVector<AlertEntry>& alerts) {

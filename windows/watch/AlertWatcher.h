@@ -18,11 +18,10 @@
 #include <QQueue>
 #include <QTimer>
 
+#include "lookup/watch/WatchServiceClient.h"
 #include "windows/watch/AlertNotices.h"
 
 namespace prixolo::watch {
-
-class WatchServiceClient;
 
 class AlertWatcher : public QObject {
     Q_OBJECT
@@ -39,7 +38,8 @@ class AlertWatcher : public QObject {
     // Polls now and then every kPollInterval.
     void Start();
     // Asks the service once for new alerts; `answered` runs once the answer is taken (the claim
-    // answered too), or the fetch failed. While a fetch is under way no second one starts: `answered` waits for it.
+    // answered too), or the fetch failed. While a fetch is under way no second one starts:
+    // `answered` waits for it.
     void Poll(std::function<void()> answered = {});
     // The time between two notices.
     void SetGap(std::chrono::milliseconds gap) { gap_.setInterval(gap); }
@@ -48,6 +48,9 @@ class AlertWatcher : public QObject {
 
   private:
     void Take(const QVector<AlertEntry>& alerts);
+    // The alerts the claim got, or all of them when it failed.
+    void ShowClaimed(const QVector<AlertEntry>& unshown,
+                     const ServiceResult<QVector<std::int64_t>>& claim);
     void Show(const QVector<AlertEntry>& alerts);
     void ShowNext();
     void FinishPoll();

@@ -294,8 +294,9 @@ TEST_F(AlertDeliveryTest, TheDesktopChannelShowsOnlyWhatTheProgramHasNotShown) {
 TEST_F(AlertDeliveryTest, ADesktopRetryShowsTheAlertItClaimedBefore) {
     ManualClock clock(EpochMillis(kStart * 1000));
     std::vector<std::unique_ptr<NotifyChannel>> channels;
-    channels.push_back(std::make_unique<FakeChannel>(
-        "desktop", clock, [](int attempt) { return attempt < 2 ? Dead(attempt) : Works(attempt); }));
+    channels.push_back(std::make_unique<FakeChannel>("desktop", clock, [](int attempt) {
+        return attempt < 2 ? Dead(attempt) : Works(attempt);
+    }));
     auto* desktop = static_cast<FakeChannel*>(channels[0].get());
     desktop->ShowOnUsersDesktop();
     store_.RegisterChannels({"desktop"});

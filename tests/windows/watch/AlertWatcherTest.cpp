@@ -301,17 +301,15 @@ TEST_F(AlertWatcherTest, AFailedClaimShowsThemAll) {
             raised_.clear();
         }
         LocalServer server;
-        server.Server().Get("/api/v1/alerts",
-                            [this](const httplib::Request&, httplib::Response& res) {
-                                std::lock_guard lock(mutex_);
-                                res.set_content(service::AlertListJsonText(raised_),
-                                                "application/json");
-                            });
+        server.Server().Get(
+            "/api/v1/alerts", [this](const httplib::Request&, httplib::Response& res) {
+                std::lock_guard lock(mutex_);
+                res.set_content(service::AlertListJsonText(raised_), "application/json");
+            });
         if (c.answer) {
-            server.Server().Post("/api/v1/alerts/shown",
-                                 [&c](const httplib::Request&, httplib::Response& res) {
-                                     c.answer(res);
-                                 });
+            server.Server().Post(
+                "/api/v1/alerts/shown",
+                [&c](const httplib::Request&, httplib::Response& res) { c.answer(res); });
         }
         server.Start();
         WatchServiceClient client(QString::fromStdString(server.Host()));
