@@ -106,8 +106,9 @@ class AlertWatcherTest : public ::testing::Test {
                     res.status = 404;
                     return;
                 }
+                const nlohmann::json body = nlohmann::json::parse(req.body);
                 std::vector<std::int64_t> claimed;
-                for (const std::int64_t id : nlohmann::json::parse(req.body).at("ids")) {
+                for (const std::int64_t id : body.at("ids")) {
                     claimAsked_.push_back(id);
                     if (desktopWins_.count(id) != 0) continue;
                     for (auto& alert : raised_) {
@@ -243,7 +244,8 @@ TEST_F(AlertWatcherTest, ShowsOnlyTheAlertsItClaimsFromTheService) {
     watcher.SetGap(std::chrono::milliseconds(20));
     bool answered = false;
     watcher.Poll([&] { answered = true; });
-    ASSERT_TRUE(WaitUntil([&] { return answered && shown.size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return answered && shown.size() == 3; }))
+        << shown.size() << " shown";
     EXPECT_EQ(ClaimAsked(), (std::vector<std::int64_t>{1, 3, 4, 5}));
     // Three of five: one by one, not as a summary.
     QStringList titles;
