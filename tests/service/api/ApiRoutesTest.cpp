@@ -279,7 +279,8 @@ TEST_F(ApiRoutesTest, AProgramClaimsTheAlertsItShowsOnce) {
         Observe(kJdKey, 189900, kNoon + 60 * (2 * i + 2));
     }
     std::vector<std::int64_t> ids;
-    for (const json& alert : Body(Call("GET", "/api/v1/alerts"))["alerts"]) {
+    const json before = Body(Call("GET", "/api/v1/alerts"));
+    for (const json& alert : before["alerts"]) {
         EXPECT_EQ(alert["shown"], false);
         ids.push_back(alert["id"]);
     }
@@ -296,7 +297,9 @@ TEST_F(ApiRoutesTest, AProgramClaimsTheAlertsItShowsOnce) {
     EXPECT_EQ(Body(first), (json{{"claimed", {ids[0], ids[2]}}}));
     EXPECT_EQ(Body(claim({ids[0], ids[2]})), (json{{"claimed", json::array()}}));
     EXPECT_EQ(Body(claim(json::array())), (json{{"claimed", json::array()}}));
-    for (const json& alert : Body(Call("GET", "/api/v1/alerts"))["alerts"]) {
+    const json after = Body(Call("GET", "/api/v1/alerts"));
+    ASSERT_EQ(after["alerts"].size(), 3u);
+    for (const json& alert : after["alerts"]) {
         EXPECT_EQ(alert["shown"], true) << alert;
     }
     EXPECT_EQ(store_.ReadAlerts(0, 10)[0].shownBy, kShownByProgram);
