@@ -78,10 +78,11 @@ TEST(WebhookChannel, JsonPostsTheAlert) {
     EXPECT_EQ(requests[0].path, "/hooks/prices");
     EXPECT_EQ(requests[0].contentType, "application/json");
     EXPECT_EQ(requests[0].authorization, "");
-    EXPECT_EQ(requests[0].body,
-              R"({"id":41,"at":"2025-12-15T08:00:00Z","key":"jd:100012345678",)"
-              R"("title":"小米 Redmi K70 手机","link":"https://item.jd.com/100012345678.html",)"
-              R"("kind":"below_target","old_price":"1899.00","new_price":"1799.00"})");
+    EXPECT_EQ(
+        requests[0].body,
+        R"({"id":41,"at":"2025-12-15T08:00:00Z","key":"jd:100012345678",)"
+        R"("title":"小米 Redmi K70 手机","link":"https://item.jd.com/100012345678.html",)"
+        R"("kind":"below_target","old_price":"1899.00","new_price":"1799.00","shown":false})");
 }
 
 TEST(WebhookChannel, NtfyPublishesPlainTextWithHeaders) {
