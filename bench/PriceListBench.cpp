@@ -2,6 +2,9 @@
 // price histories, up to the lines being painted.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <string>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -42,6 +45,58 @@ void ShowRecordOnMainWindow(benchmark::State& state) {
         static_cast<double>(points),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// A field of /proc/self/status in KiB, e.g. "VmHWM:", the peak resident set.
+double StatusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    double kib = 0;
+    while (status >> name) {
+        if (name == field) {
+            status >> kib;
+            return kib;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+// Sets the peak resident set back to the present one, so that the next peak is this run's.
+void ResetPeakResidentSet() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// How far the peak resident memory climbs above the shown, empty window while one record is
+// shown and painted: the record text, the price lines on their way and in the list, the kept
+// points. The record text is made before the peak is reset, as a reply arrives before it is shown.
+void PeakMemoryOfShowingRecord(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    QTemporaryDir pictures;
+    double growthMiB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<MainWindow>(CompiledHostSettings(), pictures.path());
+        form->show();
+        QCoreApplication::processEvents();
+        const QueryReply reply{RecordWithPoints(points)};
+        form->State().Http = std::make_unique<HttpClient>();
+        ResetPeakResidentSet();
+        const double before = StatusKiB("VmRSS:");
+        state.ResumeTiming();
+        form->ShowRecord(reply);
+        form->repaint();
+        state.PauseTiming();
+        growthMiB = (StatusKiB("VmHWM:") - before) / 1024.0;
+        form.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_growth_MiB"] = growthMiB;
+}
+
+BENCHMARK(PeakMemoryOfShowingRecord)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(ShowRecordOnMainWindow)
     ->Arg(1000)

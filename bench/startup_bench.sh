@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Start-up to the main window on screen, each run as a whole process, against a bare Qt program
-# that shows one window. The program runs with three sponsor hosts: one that refuses connections
+# that shows one window, and against the same window showing one line of Chinese text (what any
+# program with text pays for fonts). The program runs with three sponsor hosts: one that refuses connections
 # (gate off), a local one that answers at once, and a local one that answers after 100 ms; each
 # with the switch read on its own thread from the start (as the program runs) and read in the
 # show handler (as it did before). Reports the median wall time and the median peak resident
-# memory of RUNS runs of each, and the ratios of the gate-off start-up to the bare window. Exits
-# non-zero when one of those ratios is above 1.3.
+# memory of RUNS runs of each, and the ratios of the gate-off start-up to both yardsticks. Exits
+# non-zero when a ratio to the bare window is above 1.3.
 #
 #   bench/startup_bench.sh BUILD_DIR [RUNS]
 #
@@ -75,6 +76,7 @@ median() {  # column $2 of file $1
 # name, then the command line
 scenarios=(
     "bare window|$bare"
+    "bare window with a Chinese label|$bare --label"
     "gate off, thread|$ours $refused"
     "gate off, in show handler|$ours $refused --switch-read-when-shown"
     "host at once, thread|$ours $at_once"
@@ -109,8 +111,13 @@ done
 
 bare_us=$(median "$work/0" 1)
 bare_kb=$(median "$work/0" 2)
-ours_us=$(median "$work/1" 1)
-ours_kb=$(median "$work/1" 2)
+label_us=$(median "$work/1" 1)
+label_kb=$(median "$work/1" 2)
+ours_us=$(median "$work/2" 1)
+ours_kb=$(median "$work/2" 2)
+awk -v ot="$ours_us" -v bt="$label_us" -v om="$ours_kb" -v bm="$label_kb" 'BEGIN {
+    printf "gate off against the bare window with a label: wall time %.2f, peak RSS %.2f\n", ot / bt, om / bm
+}'
 awk -v ot="$ours_us" -v bt="$bare_us" -v om="$ours_kb" -v bm="$bare_kb" 'BEGIN {
     printf "gate off against the bare window: wall time %.2f, peak RSS %.2f\n", ot / bt, om / bm
     exit (ot / bt > 1.3 || om / bm > 1.3) ? 1 : 0

@@ -1,4 +1,5 @@
 #include <QScopeGuard>
+#include <QSet>
 
 #include "lookup/DecodeUnicodeEscapes.h"
 #include "lookup/IntegerReading.h"
@@ -44,10 +45,22 @@ bool MayChangeThroughText(const QString& point) {
     return false;
 }
 
+// A history repeats few amounts many times: the kept points share one string per amount instead
+// of holding a copy each, which was a tenth of a long history's memory.
+class AmountTexts {
+  public:
+    // A copy that shares its characters with every earlier copy of the same text.
+    QString Shared(const QString& text) { return *texts_.insert(text); }
+
+  private:
+    QSet<QString> texts_;
+};
+
 // Adds a line to the display for every price point of the record's history, and keeps the
 // points with a plain-number amount in shown. A refused time stamp (e.g. milliseconds) ends the
 // lines here by its exception, those so far kept.
 void ShowPriceLines(const QString& history, Display& display, ShownPriceHistory& shown) {
+    AmountTexts amountTexts;
     PerlRegEx pointMatcher;
     pointMatcher.Options = PerlRegEx::preSingleLine;
     pointMatcher.SetRegEx(kPricePointPattern);
@@ -76,7 +89,7 @@ void ShowPriceLines(const QString& history, Display& display, ShownPriceHistory&
         ++shown.priceLines;
         if (values[1] == writtenAmount) {
             if (const auto amount = PlainAmount(writtenAmount))
-                shown.points.push_back({seconds, *amount, writtenAmount});
+                shown.points.push_back({seconds, *amount, amountTexts.Shared(writtenAmount)});
         }
     }
 }

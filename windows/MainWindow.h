@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include "lookup/Display.h"
@@ -121,7 +120,8 @@ class MainWindow : public QWidget, public Display {
     std::unique_ptr<PriceLookup> lookup_;
     ShowHandlerHook showHook_;
     bool priceListEmpty_ = true;
-    QStringList pendingPriceLines_;
+    QString pendingPriceText_;  // the lines not yet placed, joined by line feeds
+    int pendingPriceLineCount_ = 0;
     PriceChartWindow* chartWindow_ = nullptr;  // made on the first click, owned as child
     quint64 trendDisplayShown_ = 0;
     QString shownTitle_;
