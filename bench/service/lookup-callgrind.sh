@@ -9,6 +9,7 @@ build=${1:-build}
 lookups=${2:-2000}
 out=${3:-callgrind.lookups}
 readonly items=10000 port=18095
+readonly stamp="$(($(date +%s) + 8 * 3600))839"  # an asker in China (+8 h) now, as the lookup sends it
 work=$(mktemp -d)
 service_pid=""
 cleanup() {
@@ -30,13 +31,13 @@ for _ in $(seq 600); do
 done
 # A few lookups first so that threads, connections and caches exist; then count from zero.
 for id in 100000000000 100000000001 100000000002; do
-    curl -sf "http://127.0.0.1:$port/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/$id.html&_=1797357600839" >/dev/null
+    curl -sf "http://127.0.0.1:$port/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/$id.html&_=$stamp" >/dev/null
 done
 callgrind_control -z "$service_pid" >/dev/null 2>&1
 # 7919 is prime to 10^4, so the first LOOKUPS multiples name distinct items.
 for ((k = 1; k <= lookups; k++)); do
     id=$((100000000000 + (k * 7919) % items))
-    echo "url = \"http://127.0.0.1:$port/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/$id.html&_=1797357600839\""
+    echo "url = \"http://127.0.0.1:$port/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/$id.html&_=$stamp\""
     echo "output = /dev/null"
 done >"$work/curl.conf"
 curl -sf --config "$work/curl.conf"

@@ -22,7 +22,8 @@ sed -E 's#https?://[A-Za-z0-9.-]+/#http://127.0.0.1:9/#g' service/rules/shops.to
 "$build/prixolo-service" serve --listen 127.0.0.1:18091 --database "sqlite:$work/prices.sqlite" \
     --rules "$work/shops.toml" > "$work/service.log" 2>&1 &
 service_pid=$!
-query="/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/100000000000.html&_=1797357600839"
+stamp="$(($(date +%s) + 8 * 3600))839"  # an asker in China (+8 h) now, as the lookup sends it
+query="/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/100000000000.html&_=$stamp"
 for _ in $(seq 100); do
     curl -sf "http://127.0.0.1:18091/health" > /dev/null && break
     sleep 0.1

@@ -12,7 +12,9 @@ build=${1:-build}
 seconds=${2:-10}
 items=${3:-10000}
 readonly service_port=18096 nginx_port=18097
-readonly stamp=1797357600839 hot=100000000042
+# A fixed stamp would become an asker at another offset as the clock moves on (and at a
+# quarter-hour boundary the nginx files would differ from the service's answers).
+readonly stamp="$(($(date +%s) + 8 * 3600))839" hot=100000000042  # an asker in China (+8 h) now
 work=$(mktemp -d)
 service_pid="" nginx_pid=""
 cleanup() {
@@ -136,6 +138,6 @@ row() { # NAME then wrk arguments
 target=$hot_query
 row "one hot record"
 target=/
-export PRIXOLO_ITEMS=$items
+export PRIXOLO_ITEMS=$items PRIXOLO_STAMP=$stamp
 row "random among $items" -s bench/service/random-item.lua
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

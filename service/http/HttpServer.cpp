@@ -1,14 +1,15 @@
 #include "service/http/HttpServer.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -16,7 +17,9 @@
 #include <csignal>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "service/http/ConnectionLimit.h"
 
@@ -218,12 +221,12 @@ ListenAddress ParseListenAddress(const std::string& text) {
 struct HttpServer::Impl {
     Impl(Routes& routes, const ListenAddress& address, const FrontSettings& settings)
         : routes(routes),
-          ioThreads(settings.ioThreads),
-          context(settings.ioThreads),
-          acceptor(asio::make_strand(context)),
+          contexts(MakeContexts(settings.ioThreads)),
+          acceptor(contexts.front()->get_executor()),
           acceptPause(acceptor.get_executor()),
           answers(static_cast<std::size_t>(settings.answerThreads)),
           limit(ConnectionCap(settings.mostConnections)) {
+        for (const auto& context : contexts) keepRunning.emplace_back(context->get_executor());
         beast::error_code error;
         const asio::ip::address ip = asio::ip::make_address(address.host, error);
         if (error) throw std::invalid_argument("监听地址不是 IP 地址: " + address.host);
@@ -238,9 +241,25 @@ struct HttpServer::Impl {
         }
     }
 
+    // One event loop per I/O thread, each connection on one of them in turn: a connection's
+    // handlers then never wait for or wake another thread, which on one loop shared by all the
+    // threads cost a lookup more than its own work once the machine was otherwise idle.
+    static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int threads) {
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (int i = 0; i < std::max(threads, 1); ++i)
+            made.push_back(std::make_unique<asio::io_context>(1));
+        return made;
+    }
+
+    // Called only from the accept chain, which runs on the first loop.
+    asio::io_context::executor_type NextConnectionExecutor() {
+        const std::size_t index = nextContext++ % contexts.size();
+        return contexts[index]->get_executor();
+    }
+
     void Accept() {
         acceptor.async_accept(
-            asio::make_strand(context), [this](beast::error_code error, tcp::socket socket) {
+            NextConnectionExecutor(), [this](beast::error_code error, tcp::socket socket) {
                 if (error == asio::error::operation_aborted) return;
                 if (error == asio::error::no_descriptors || error.value() == ENFILE) {
                     acceptPause.expires_after(kAcceptBackOff);
@@ -260,8 +279,10 @@ struct HttpServer::Impl {
     }
 
     Routes& routes;
-    int ioThreads;
-    asio::io_context context;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    // A loop with no connection yet would otherwise return from run() at once.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::size_t nextContext = 0;
     tcp::acceptor acceptor;
     asio::steady_timer acceptPause;
     asio::thread_pool answers;
@@ -278,8 +299,8 @@ unsigned short HttpServer::Port() const { return impl_->acceptor.local_endpoint(
 
 void HttpServer::Start() {
     impl_->Accept();
-    for (int i = 0; i < impl_->ioThreads; ++i) {
-        impl_->threads.emplace_back([this] { impl_->context.run(); });
+    for (const auto& context : impl_->contexts) {
+        impl_->threads.emplace_back([&loop = *context] { loop.run(); });
     }
 }
 
@@ -301,7 +322,7 @@ void HttpServer::RunUntilSignalled(const std::function<void()>& onReady,
 
 void HttpServer::Stop() {
     if (!impl_ || impl_->threads.empty()) return;
-    impl_->context.stop();
+    for (const auto& context : impl_->contexts) context->stop();
     for (std::thread& thread : impl_->threads) thread.join();
     impl_->threads.clear();
     impl_->answers.join();
