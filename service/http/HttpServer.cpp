@@ -194,7 +194,10 @@ class Session : public std::enable_shared_from_this<Session>, public LimitedConn
     beast::flat_buffer buffer_{kReadBufferLimit};
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string clientAddress_;
-    std::atomic<std::chrono::steady_clock::rep> idleSince_{kBusy};
+    // Idle from its acceptance: a connection whose first read has not started yet (it waits for
+    // its I/O thread) has sent nothing either, and must be one the limit can make way from.
+    std::atomic<std::chrono::steady_clock::rep> idleSince_{
+        std::chrono::steady_clock::now().time_since_epoch().count()};
     std::array<char, 4096> drainBuffer_{};
     std::size_t drained_ = 0;
 };
