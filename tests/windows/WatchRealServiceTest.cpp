@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QApplication>
@@ -46,14 +47,21 @@ QWidget* TopLevel(const char* name) {
     return nullptr;
 }
 
-class WatchRealServiceTest : public ServiceFixture {};
+class WatchRealServiceTest : public ServiceFixture {
+  protected:
+    // The main window, on screen, asking the started service for prices and the watch list.
+    std::unique_ptr<MainWindow> ShowMainWindowOnTheService() {
+        HostSettings hosts = CompiledHostSettings();
+        hosts.PriceServiceHost = QString::fromStdString(service_->HostPort());
+        auto form = std::make_unique<MainWindow>(hosts, QString::fromStdString(scratch_.Path()));
+        form->show();
+        return form;
+    }
+};
 
 TEST_F(WatchRealServiceTest, AWatchSavedInTheDialogIsListedAndCanBeUnwatched) {
     StartService({"--interval", "3600"});
-    HostSettings hosts = CompiledHostSettings();
-    hosts.PriceServiceHost = QString::fromStdString(service_->HostPort());
-    auto form = std::make_unique<MainWindow>(hosts, QString::fromStdString(scratch_.Path()));
-    form->show();
+    auto form = ShowMainWindowOnTheService();
     const QString link = QStringLiteral("http://item.jd.com/%1.html")
                              .arg(QString::fromLatin1(testing::fake_items::kJd));
     form->findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))->setText(link);
@@ -104,10 +112,7 @@ TEST_F(WatchRealServiceTest, AWatchSavedInTheDialogIsListedAndCanBeUnwatched) {
 
 TEST_F(WatchRealServiceTest, AnItemLookedUpButNotWatchedHasItsVerdictUnderTheChart) {
     StartService({"--interval", "3600"});
-    HostSettings hosts = CompiledHostSettings();
-    hosts.PriceServiceHost = QString::fromStdString(service_->HostPort());
-    auto form = std::make_unique<MainWindow>(hosts, QString::fromStdString(scratch_.Path()));
-    form->show();
+    auto form = ShowMainWindowOnTheService();
     form->findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))
         ->setText(QStringLiteral("http://item.jd.com/%1.html")
                       .arg(QString::fromLatin1(testing::fake_items::kJd)));
@@ -151,10 +156,7 @@ TEST_F(WatchRealServiceTest, APriceFallingBelowTheTargetIsShownOnce) {
     });
     StartService({"--interval", "1"});
     const int port = service_->Port();
-    HostSettings hosts = CompiledHostSettings();
-    hosts.PriceServiceHost = QString::fromStdString(service_->HostPort());
-    auto form = std::make_unique<MainWindow>(hosts, QString::fromStdString(scratch_.Path()));
-    form->show();
+    auto form = ShowMainWindowOnTheService();
     // No launch: the service answers already, so only the state and the alerts start.
     form->StartWatchBackground({});
     ASSERT_TRUE(WaitUntil([&] { return !form->ServiceState().isEmpty(); }));
