@@ -4,11 +4,12 @@
 # load. Everything runs on 127.0.0.1; every shop is switched off in the rules, so nothing is
 # collected and nothing leaves this machine.
 #
-#   bash bench/store/instances.sh [BUILD_DIR] [SECONDS]
+#   bash bench/store/instances.sh [BUILD_DIR] [SECONDS] [WARM-UP SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 seconds=${2:-10}
+warmup=${3:-3} # seconds of load before each measured run; 0 measures from a cold start
 program=$build/prixolo-service
 [[ -x $program ]] || {
     echo "no $program; build the prixolo-service target first" >&2
@@ -28,10 +29,14 @@ cleanup() {
 trap cleanup EXIT
 
 readonly items=10000 points=100 start=1700000000
+# Items asked for a moment ago, as the items of a busy service are: a lookup marks an item at
+# most once an hour, so in the steady state lookups only read. An asker in China (+8 h) now.
+readonly asked=$(date +%s)
+readonly stamp="$((asked + 8 * 3600))839"
 fill_items="INSERT INTO item(shop, shop_code, shop_item_id, title, image_url, cur_price_fen,
     cur_state, last_requested_at, next_check_at)
   SELECT 'jd', '', CAST(100000000000 + n AS TEXT), 'Item ' || n, 'https://img.example/p.jpg',
-    10000 + n, 0, $start + 86400 * $points, 4000000000 FROM series_n;"
+    10000 + n, 0, $asked, 4000000000 FROM series_n;"
 fill_points="INSERT INTO price_point(item_id, t, price_fen)
   SELECT item.id, $start + d * 86400, 10000 + d FROM item, series_d;"
 
@@ -85,18 +90,23 @@ math.randomseed(os.time())
 request = function()
   local id = 100000000000 + math.random(0, $items - 1)
   return wrk.format("GET", "/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/"
-    .. id .. ".html&_=${start}839")
+    .. id .. ".html&_=$stamp")
 end
 EOF
 
 load() { # NAME PORT
     echo "== $1"
     # A known item must answer its whole record, or the figures would measure something else.
-    curl -sf "http://127.0.0.1:$2/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/100000000042.html&_=${start}839" |
+    curl -sf "http://127.0.0.1:$2/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/100000000042.html&_=$stamp" |
         grep -q '"Prices":\[\[' || {
         echo "the service on port $2 does not answer the record" >&2
         exit 1
     }
+    # The steady state: every instance has read the items once and keeps them while no record
+    # changes (nothing is collected here).
+    if ((warmup > 0)); then
+        wrk -t2 -c32 -d"${warmup}s" -s "$work/lookup.lua" "http://127.0.0.1:$2" >/dev/null
+    fi
     wrk -t2 -c32 -d"${seconds}s" --latency -s "$work/lookup.lua" "http://127.0.0.1:$2" |
         grep -E "Requests/sec|Latency|99%"
 }

@@ -3,9 +3,10 @@
 // Recently written record bodies, so that repeated lookups of an item skip the store. A record
 // changes at most once per look at the item (hours apart), so entries live briefly: this process's
 // own writes drop the item's entry at once, and other writers (admin commands, other instances)
-// are seen within the entry's lifetime. A store that counts its commits (Store::ChangeCount) keeps
-// entries beyond that while nothing at all was committed since they were read: a store that
-// nobody writes to is answered from memory.
+// are seen within the entry's lifetime. A store that counts its record changes
+// (Store::ChangeCount) keeps entries beyond that while no record changed since they were read: a
+// store whose records nobody changes is answered from memory, however often items are marked
+// asked for or looked at without a new price.
 
 #include <chrono>
 #include <cstdint>

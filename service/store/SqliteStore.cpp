@@ -120,6 +120,28 @@ CREATE INDEX delivery_due ON delivery(next_attempt_at)
 ALTER TABLE alert ADD COLUMN shown_at INTEGER;
 ALTER TABLE alert ADD COLUMN shown_by TEXT;
 )sql",
+    // A count of the commits that change what a lookup answers (an item's title, picture, price
+    // or points, or the item itself going), whichever process makes them, so that lookups keep
+    // records in memory while it stands still. Marking an item asked for, leases, check times
+    // and a look that found the same price change no record and leave it.
+    R"sql(
+CREATE TABLE record_change(
+  id INTEGER PRIMARY KEY CHECK (id = 0),
+  count INTEGER NOT NULL);
+INSERT INTO record_change(id, count) VALUES (0, 0);
+CREATE TRIGGER item_record_changed AFTER UPDATE ON item
+  WHEN (OLD.shop, OLD.shop_code, OLD.shop_item_id, OLD.title, OLD.image_url, OLD.cur_price_fen)
+       IS NOT (NEW.shop, NEW.shop_code, NEW.shop_item_id, NEW.title, NEW.image_url, NEW.cur_price_fen)
+  BEGIN UPDATE record_change SET count = count + 1; END;
+CREATE TRIGGER item_gone AFTER DELETE ON item
+  BEGIN UPDATE record_change SET count = count + 1; END;
+CREATE TRIGGER price_point_added AFTER INSERT ON price_point
+  BEGIN UPDATE record_change SET count = count + 1; END;
+CREATE TRIGGER price_point_changed AFTER UPDATE ON price_point
+  BEGIN UPDATE record_change SET count = count + 1; END;
+CREATE TRIGGER price_point_removed AFTER DELETE ON price_point
+  BEGIN UPDATE record_change SET count = count + 1; END;
+)sql",
 };
 
 constexpr int kInStock = kSqliteInStock;
@@ -203,10 +225,12 @@ std::optional<std::uint64_t> SqliteStore::ChangeCount() {
             changes_ = std::make_unique<SqliteConnection>(path_);
             changes_->Execute("PRAGMA query_only=ON");
         }
-        // Changes when another connection commits; this one never does.
-        SqliteStatement version(*changes_, "PRAGMA data_version", SqliteStatement::Keep{});
-        if (!version.Step()) return std::nullopt;
-        return static_cast<std::uint64_t>(version.Int(0));
+        // A file deleted or replaced under us would go on giving the old count.
+        if (!SameFile()) return std::nullopt;
+        SqliteStatement count(*changes_, "SELECT count FROM record_change",
+                              SqliteStatement::Keep{});
+        if (!count.Step()) return std::nullopt;
+        return static_cast<std::uint64_t>(count.Int(0));
     } catch (const StoreError&) {
         return std::nullopt;
     }

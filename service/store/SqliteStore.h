@@ -38,7 +38,8 @@ class SqliteStore : public Store {
     std::optional<ItemRecord> ReadRecord(const ItemKey& key) override;
     // In WAL mode readers never wait for the writer.
     bool ReadsWithoutWaiting() const override { return true; }
-    // SQLite's data version, as a connection that never writes sees it.
+    // The schema's count of record changes (triggers keep it), as committed by any process:
+    // marking an item asked for and the collector's bookkeeping do not move it.
     std::optional<std::uint64_t> ChangeCount() override;
     std::vector<ClaimedItem> ClaimDue(Seconds now, int limit, const std::string& instance,
                                       std::chrono::seconds lease, Seconds askedSince) override;

@@ -37,8 +37,8 @@ class Store : public WatchStore {
     // True when ReadRecord is quick local work that waits for no other process and no network,
     // so a thread serving many connections may call it itself.
     virtual bool ReadsWithoutWaiting() const { return false; }
-    // A number that changes whenever a change to the store is committed, by this process or any
-    // other, read quickly; nothing when the store cannot tell.
+    // A number that changes whenever a commit changes an item's record (what a lookup answers),
+    // by this process or any other, read quickly; nothing when the store cannot tell.
     virtual std::optional<std::uint64_t> ChangeCount() { return std::nullopt; }
 
     // Takes up to `limit` items due at `now` for this instance until now + lease, the most overdue

@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "service/store/SqliteStore.h"
 #include "tests/service/ScratchDir.h"
@@ -14,7 +15,8 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, StoreSuite,
                              "Sqlite",
                              [](const std::string& dir) -> std::unique_ptr<Store> {
                                  return std::make_unique<SqliteStore>(dir + "/prices.sqlite");
-                             }}),
+                             },
+                             {}}),
                          StoreBackendName);
 
 // Opening an existing file brings it to the latest schema and leaves its data alone.
@@ -34,24 +36,77 @@ TEST(SqliteStoreTest, RefusesAStoreFromANewerVersion) {
     std::remove(path.c_str());
 }
 
-// The record cache keeps records while this count stands still: every commit must move it, whoever
-// makes it, and reads must not.
-TEST(SqliteStoreTest, TheChangeCountMovesWithEveryCommitAndOnlyThen) {
+// The record cache keeps records while this count stands still: every commit that changes what a
+// lookup answers must move it, whoever makes it, and the commits of most lookups and checks
+// (marking an item asked for, leases, check times, a look that found the same price) must not.
+TEST(SqliteStoreTest, TheChangeCountMovesWithRecordChangesAndOnlyThen) {
+    constexpr Seconds kNow = 1797328800;
     ScratchDir scratch;
     SqliteStore store(scratch.File("prices.sqlite"));
     SqliteStore other(scratch.File("prices.sqlite"));  // another process on the same file
     const ItemKey key{ItemRef{Shop::Jd, "1", ""}};
-    store.Enrol(key, 1797328800);
-    const std::optional<std::uint64_t> first = store.ChangeCount();
-    ASSERT_TRUE(first);
-    store.ReadRecord(key);
-    store.List();
-    EXPECT_EQ(store.ChangeCount(), first);
-    store.Enrol(key, 1797328900);
-    const std::optional<std::uint64_t> second = store.ChangeCount();
-    EXPECT_NE(second, first);
-    other.Enrol(key, 1797329000);
-    EXPECT_NE(store.ChangeCount(), second);
+    store.Enrol(key, kNow);
+    const std::int64_t itemId =
+        store.ClaimDue(kNow, 1, "here", std::chrono::seconds(60), 0).at(0).itemId;
+    store.RecordObservation(itemId, Observation{"t", 100, "", Availability::InStock}, kNow,
+                            kNow + 3600);
+    struct Case {
+        const char* work;
+        std::function<void()> run;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"enrolling a new item",
+         [&] {
+             store.Enrol(ItemKey{ItemRef{Shop::Jd, "2", ""}}, kNow);
+         },
+         false},
+        {"marking a known item asked for", [&] { other.Enrol(key, kNow + 7200); }, false},
+        {"reading",
+         [&] {
+             store.ReadRecord(key);
+             store.List();
+         },
+         false},
+        {"claiming due items",
+         [&] { store.ClaimDue(kNow + 99999, 5, "here", std::chrono::seconds(60), 0); }, false},
+        {"postponing a check", [&] { store.Postpone(itemId, kNow + 9000); }, false},
+        {"recording a failed look",
+         [&] {
+             store.RecordFailure(itemId, CollectOutcome::NetworkError, "time-out", kNow + 1,
+                                 kNow + 3600);
+         },
+         false},
+        {"recording an unchanged price",
+         [&] {
+             store.RecordObservation(itemId, Observation{"t", 100, "", Availability::InStock},
+                                     kNow + 2, kNow + 3600);
+         },
+         false},
+        {"recording a new price",
+         [&] {
+             store.RecordObservation(itemId, Observation{"t", 90, "", Availability::InStock},
+                                     kNow + 3, kNow + 3600);
+         },
+         true},
+        {"another process recording a new title and picture",
+         [&] { other.RecordLooks(itemId, "new title", "https://img.example/n.jpg"); }, true},
+        {"importing a point",
+         [&] {
+             other.ImportPoint(key, PricePoint{kNow - 86400, 120}, kNow);
+         },
+         true},
+        {"untracking the item", [&] { other.Untrack(key); }, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.work);
+        const std::optional<std::uint64_t> before = store.ChangeCount();
+        ASSERT_TRUE(before);
+        test.run();
+        const std::optional<std::uint64_t> after = store.ChangeCount();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(*after != *before, test.moves);
+    }
 }
 
 int CountRows(const std::string& path, const char* sql) {

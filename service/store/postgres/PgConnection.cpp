@@ -123,4 +123,18 @@ void PgConnection::Reconnect() {
     ApplySessionSettings();
 }
 
+int PgConnection::Socket() const { return PQsocket(connection_.get()); }
+
+std::vector<std::string> PgConnection::TakeNotifications(const std::string& channel) {
+    if (PQconsumeInput(connection_.get()) == 0 || !IsOpen()) {
+        throw PgError("PostgreSQL connection lost: " + TrimmedError(connection_.get()));
+    }
+    std::vector<std::string> payloads;
+    while (PGnotify* const notification = PQnotifies(connection_.get())) {
+        if (channel == notification->relname) payloads.emplace_back(notification->extra);
+        PQfreemem(notification);
+    }
+    return payloads;
+}
+
 }  // namespace prixolo::service

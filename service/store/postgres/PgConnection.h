@@ -41,6 +41,12 @@ class PgConnection {
     // Reopens a lost connection with the same parameters; throws PgError when that fails.
     void Reconnect();
 
+    // For a connection that LISTENs: the socket to wait on, and the payloads of the
+    // notifications that arrived on the given channel, reading what the socket holds without
+    // waiting. Throws PgError when the connection is lost.
+    int Socket() const;
+    std::vector<std::string> TakeNotifications(const std::string& channel);
+
   private:
     void ApplySessionSettings();
     PgResult Checked(pg_result* raw) const;

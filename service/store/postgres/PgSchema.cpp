@@ -116,6 +116,32 @@ CREATE INDEX delivery_due ON delivery(next_attempt_at)
 ALTER TABLE alert ADD COLUMN shown_at bigint;
 ALTER TABLE alert ADD COLUMN shown_by text;
 )sql"},
+        // Every commit that changes what a lookup answers (an item's title, picture, price or
+        // points, or the item itself going) is announced on the channel PgChangeListener hears,
+        // so that instances keep records in memory while nothing they show changed. Marking an
+        // item asked for, leases, check times and a look that found the same price change no
+        // record and stay quiet.
+        {5, R"sql(
+CREATE FUNCTION announce_record_change() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_notify('prixolo_records', TG_TABLE_SCHEMA);
+    RETURN NULL;
+END
+$$;
+CREATE TRIGGER item_record_changed AFTER UPDATE ON item FOR EACH ROW
+    WHEN ((OLD.shop, OLD.shop_code, OLD.shop_item_id, OLD.title, OLD.image_url, OLD.cur_price_fen)
+          IS DISTINCT FROM
+          (NEW.shop, NEW.shop_code, NEW.shop_item_id, NEW.title, NEW.image_url, NEW.cur_price_fen))
+    EXECUTE FUNCTION announce_record_change();
+CREATE TRIGGER item_gone AFTER DELETE ON item
+    FOR EACH ROW EXECUTE FUNCTION announce_record_change();
+CREATE TRIGGER item_emptied AFTER TRUNCATE ON item
+    FOR EACH STATEMENT EXECUTE FUNCTION announce_record_change();
+CREATE TRIGGER price_point_changed AFTER INSERT OR UPDATE OR DELETE ON price_point
+    FOR EACH ROW EXECUTE FUNCTION announce_record_change();
+CREATE TRIGGER price_point_emptied AFTER TRUNCATE ON price_point
+    FOR EACH STATEMENT EXECUTE FUNCTION announce_record_change();
+)sql"},
     };
     return migrations;
 }

@@ -19,7 +19,8 @@ constexpr int kOutOfStock = kPgOutOfStock;
 
 PgStore::PgStore(const std::string& uri, PgStoreOptions options)
     : pool_(uri, options.connections, options.connectionWait, options.limits),
-      hosts_(CompiledHostSettings()) {
+      hosts_(CompiledHostSettings()),
+      changes_(uri, options.limits) {
     try {
         MigratePgSchema(*pool_.Acquire(), options.migrationWait);
     } catch (const PgError& error) {
@@ -78,6 +79,8 @@ std::optional<ItemRecord> PgStore::ReadRecord(const ItemKey& key) {
     }
     return record;
 }
+
+std::optional<std::uint64_t> PgStore::ChangeCount() { return changes_.Count(); }
 
 std::vector<ClaimedItem> PgStore::ClaimDue(Seconds now, int limit, const std::string& instance,
                                            std::chrono::seconds lease, Seconds askedSince) {

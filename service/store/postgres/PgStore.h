@@ -7,6 +7,7 @@
 #include "lookup/HostSettings.h"
 #include "service/core/StoreError.h"
 #include "service/store/Store.h"
+#include "service/store/postgres/PgChangeListener.h"
 #include "service/store/postgres/PgConnection.h"
 #include "service/store/postgres/PgConnectionPool.h"
 #include "service/store/postgres/PgError.h"
@@ -31,6 +32,9 @@ class PgStore final : public Store {
     bool Enrol(const ItemKey& key, Seconds now) override;
     bool Untrack(const ItemKey& key) override;
     std::optional<ItemRecord> ReadRecord(const ItemKey& key) override;
+    // Record changes as the schema's triggers announce them (PgChangeListener): marking an item
+    // asked for and the collector's bookkeeping do not move it.
+    std::optional<std::uint64_t> ChangeCount() override;
 
     std::vector<ClaimedItem> ClaimDue(Seconds now, int limit, const std::string& instance,
                                       std::chrono::seconds lease, Seconds askedSince) override;
@@ -86,6 +90,7 @@ class PgStore final : public Store {
 
     PgConnectionPool pool_;
     const HostSettings hosts_;  // for the links of alerts
+    PgChangeListener changes_;
 };
 
 template <typename Work>

@@ -60,6 +60,7 @@ TEST_F(PgWatchStoreTest, ADatabaseFromBeforeTheWatchListKeepsItsDataAndGainsIt) 
         PgConnection connection = Connect();
         connection.ExecScript(
             "DROP TABLE delivery, notify_channel, alert, watch;"
+            "DROP FUNCTION announce_record_change CASCADE;"
             "DELETE FROM schema_migration WHERE version >= 3;"
             "INSERT INTO item(shop, shop_item_id, cur_price_fen, cur_state, last_requested_at,"
             " next_check_at) VALUES ('jd', '42', 1000, 0, 0, 0);"

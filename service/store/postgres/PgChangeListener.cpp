@@ -1,0 +1,78 @@
+#include "service/store/postgres/PgChangeListener.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+#include "service/store/postgres/PgError.h"
+
+namespace prixolo::service {
+namespace {
+
+constexpr std::chrono::seconds kRetryWait(1);
+
+}  // namespace
+
+PgChangeListener::PgChangeListener(std::string uri, PgLimits limits)
+    : uri_(std::move(uri)), limits_(limits), stopEvent_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+PgChangeListener::~PgChangeListener() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
+    if (stopEvent_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(stopEvent_, &one, sizeof one);
+    }
+    if (thread_.joinable()) thread_.join();
+    if (stopEvent_ >= 0) close(stopEvent_);
+}
+
+std::optional<std::uint64_t> PgChangeListener::Count() {
+    if (stopEvent_ < 0) return std::nullopt;  // without a way to stop it, no thread
+    std::call_once(started_, [this] { thread_ = std::thread([this] { Run(); }); });
+    if (!listening_.load()) return std::nullopt;
+    return count_.load();
+}
+
+void PgChangeListener::Run() {
+    do {
+        try {
+            PgConnection connection(uri_, limits_);
+            Listen(connection);
+        } catch (const PgError&) {
+            // Unreachable or lost: lookups fall back to their entries' lifetime meanwhile.
+        }
+        listening_ = false;
+    } while (WaitBeforeRetrying());
+}
+
+void PgChangeListener::Listen(PgConnection& connection) {
+    const std::string schema = connection.Exec("SELECT current_schema()").Text(0, 0);
+    connection.Exec(std::string("LISTEN ") + kRecordChangesChannel);
+    ++count_;
+    listening_ = true;
+    for (;;) {
+        // First what libpq may already hold (it reads notifications along with results).
+        for (const std::string& payload : connection.TakeNotifications(kRecordChangesChannel)) {
+            if (payload == schema) ++count_;
+        }
+        pollfd waits[] = {{connection.Socket(), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+        // The connection's keepalives bound how long a lost server goes unnoticed.
+        if (poll(waits, 2, -1) < 0 && errno != EINTR) return;
+        if (waits[1].revents != 0) return;
+    }
+}
+
+bool PgChangeListener::WaitBeforeRetrying() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !stopped_.wait_for(lock, kRetryWait, [this] { return stopping_; });
+}
+
+}  // namespace prixolo::service

@@ -1,0 +1,165 @@
+// Lookups keep records in memory while the store's change count stands still, so on PostgreSQL
+// every commit that changes a record must be announced to every instance, and the commits that
+// happen on most lookups and checks (marking an item asked for, leases, check times) must not be.
+
+#include <poll.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/store/postgres/PgChangeListener.h"
+#include "tests/service/postgres/PgStoreFixture.h"
+
+namespace prixolo::service {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::JdKey;
+using testing::PgStoreFixture;
+
+constexpr Seconds kNow = 1'700'000'000;
+constexpr auto kBound = 10s;
+
+class PgChangeAnnouncementsTest : public PgStoreFixture {
+  protected:
+    void SetUp() override {
+        PgStoreFixture::SetUp();
+        if (IsSkipped()) return;
+        store_ = OpenInstance();
+        store_->Enrol(JdKey("1"), kNow);
+        itemId_ = store_->ClaimDue(kNow, 1, "here", 60s, 0).at(0).itemId;
+        store_->RecordObservation(itemId_, Observation{"t", 100, "", Availability::InStock}, kNow,
+                                  kNow + 3600);
+    }
+
+    // How many record changes of this schema `work` announced: notifications are delivered in
+    // commit order, so all of them have arrived once a marker sent after `work` has.
+    int AnnouncementsOf(const std::function<void(PgStore&)>& work) {
+        PgConnection listener = Connect();
+        listener.Exec(std::string("LISTEN ") + kRecordChangesChannel);
+        work(*store_);
+        Connect().Exec("SELECT pg_notify($1, 'marker')", {kRecordChangesChannel});
+        int announced = 0;
+        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& payload : listener.TakeNotifications(kRecordChangesChannel)) {
+                if (payload == "marker") return announced;
+                if (payload == schema_->Name()) ++announced;
+            }
+            pollfd wait{listener.Socket(), POLLIN, 0};
+            poll(&wait, 1, 100);
+        }
+        ADD_FAILURE() << "the marker never arrived";
+        return -1;
+    }
+
+    std::unique_ptr<PgStore> store_;
+    std::int64_t itemId_ = 0;
+};
+
+TEST_F(PgChangeAnnouncementsTest, CommitsThatChangeARecordAreAnnouncedAndOthersAreNot) {
+    struct Case {
+        const char* work;
+        std::function<void(PgStore&)> run;
+        bool announced;
+    };
+    const ItemKey key = JdKey("1");
+    const Case cases[] = {
+        {"enrolling a new item", [](PgStore& s) { s.Enrol(JdKey("2"), kNow); }, false},
+        {"marking a known item asked for", [&](PgStore& s) { s.Enrol(key, kNow + 7200); }, false},
+        {"reading a record", [&](PgStore& s) { s.ReadRecord(key); }, false},
+        {"claiming due items", [](PgStore& s) { s.ClaimDue(kNow + 99999, 5, "here", 60s, 0); },
+         false},
+        {"postponing a check", [&](PgStore& s) { s.Postpone(itemId_, kNow + 9000); }, false},
+        {"recording a failed look",
+         [&](PgStore& s) {
+             s.RecordFailure(itemId_, CollectOutcome::NetworkError, "time-out", kNow + 1,
+                             kNow + 3600);
+         },
+         false},
+        {"recording an unchanged price",
+         [&](PgStore& s) {
+             s.RecordObservation(itemId_, Observation{"t", 100, "", Availability::InStock},
+                                 kNow + 2, kNow + 3600);
+         },
+         false},
+        {"recording a new price",
+         [&](PgStore& s) {
+             s.RecordObservation(itemId_, Observation{"t", 90, "", Availability::InStock}, kNow + 3,
+                                 kNow + 3600);
+         },
+         true},
+        {"recording a new title and picture",
+         [&](PgStore& s) { s.RecordLooks(itemId_, "new title", "https://img.example/n.jpg"); },
+         true},
+        {"importing a point",
+         [&](PgStore& s) {
+             s.ImportPoint(key, PricePoint{kNow - 86400, 120}, kNow);
+         },
+         true},
+        {"untracking the item", [&](PgStore& s) { s.Untrack(key); }, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.work);
+        const int announced = AnnouncementsOf(test.run);
+        if (test.announced) {
+            EXPECT_GE(announced, 1);
+        } else {
+            EXPECT_EQ(announced, 0);
+        }
+    }
+}
+
+// Waits until `count` gives something other than `before`, or the bound passes.
+std::optional<std::uint64_t> CountOtherThan(PgStore& store, std::optional<std::uint64_t> before) {
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    std::optional<std::uint64_t> now = store.ChangeCount();
+    while (now == before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        now = store.ChangeCount();
+    }
+    return now;
+}
+
+TEST_F(PgChangeAnnouncementsTest,
+       TheCountMovesWithAnotherInstancesChangesAndAfterItsConnectionIsLost) {
+    // Its own name, so that only this store's listener is cut off below.
+    const std::string name = schema_->Name();
+    PgStore watcher(schema_->Uri() + "&application_name=" + name);
+    const std::optional<std::uint64_t> first = CountOtherThan(watcher, std::nullopt);
+    ASSERT_TRUE(first) << "never started listening";
+
+    store_->RecordLooks(itemId_, "another title", "");
+    const std::optional<std::uint64_t> second = CountOtherThan(watcher, first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *first);
+
+    Connect().Exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+        " WHERE application_name = $1 AND query LIKE 'LISTEN%'",
+        {name});
+    // Changes may go unheard while it is away: it must not go on giving the old count.
+    const std::optional<std::uint64_t> afterLoss = CountOtherThan(watcher, second);
+    EXPECT_NE(afterLoss, second);
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    std::optional<std::uint64_t> again = watcher.ChangeCount();
+    while ((!again || again == second) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        again = watcher.ChangeCount();
+    }
+    ASSERT_TRUE(again) << "never listened again";
+    EXPECT_NE(*again, *second);
+
+    store_->RecordLooks(itemId_, "a third title", "");
+    const std::optional<std::uint64_t> third = CountOtherThan(watcher, again);
+    ASSERT_TRUE(third);
+    EXPECT_NE(*third, *again);
+}
+
+}  // namespace
+}  // namespace prixolo::service
