@@ -2,7 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 #include "service/store/postgres/PgError.h"
 
@@ -62,6 +64,35 @@ std::optional<std::int64_t> PgResult::OptionalInt64(int row, int column) const {
                       "\" where a 64-bit integer was expected");
     }
     return value;
+}
+
+std::vector<std::optional<std::int64_t>> PgResult::Int64Array(int row, int column) const {
+    CheckCell(row, column);
+    const char* const text = PQgetvalue(result_.get(), row, column);
+    const char* const end = text + PQgetlength(result_.get(), row, column);
+    const auto malformed = [&] {
+        return PgError(std::string("column ") + PQfname(result_.get(), column) + " holds \"" +
+                       std::string(text, end) +
+                       "\" where an array of 64-bit integers was expected");
+    };
+    if (end - text < 2 || *text != '{' || end[-1] != '}') throw malformed();
+    std::vector<std::optional<std::int64_t>> values;
+    const char* position = text + 1;
+    const char* const last = end - 1;
+    if (position == last) return values;
+    for (;;) {
+        const char* const comma = std::find(position, last, ',');
+        if (std::string_view(position, static_cast<std::size_t>(comma - position)) == "NULL") {
+            values.emplace_back();
+        } else {
+            std::int64_t value = 0;
+            const auto [parsed, error] = std::from_chars(position, comma, value);
+            if (error != std::errc() || parsed != comma) throw malformed();
+            values.emplace_back(value);
+        }
+        if (comma == last) return values;
+        position = comma + 1;
+    }
 }
 
 bool PgResult::Bool(int row, int column) const {

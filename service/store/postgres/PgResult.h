@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct pg_result;
 
@@ -24,6 +25,8 @@ class PgResult {
     std::string Text(int row, int column) const;
     std::int64_t Int64(int row, int column) const;
     std::optional<std::int64_t> OptionalInt64(int row, int column) const;
+    // A one-dimensional bigint[] ("{1,NULL,3}"), its NULL elements as nothing.
+    std::vector<std::optional<std::int64_t>> Int64Array(int row, int column) const;
     bool Bool(int row, int column) const;
 
   private:

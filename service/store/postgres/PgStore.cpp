@@ -52,13 +52,16 @@ bool PgStore::Untrack(const ItemKey& key) {
 }
 
 std::optional<ItemRecord> PgStore::ReadRecord(const ItemKey& key) {
-    // One statement, so item and points come from one snapshot.
+    // One statement, so item and points come from one snapshot, and one row: the points as two
+    // arrays in time order instead of a row per point that repeats the item's columns.
     const PgResult rows = WithConnection([&](PgConnection& connection) {
         return connection.Exec(
-            "SELECT i.id, i.title, i.image_url, i.cur_price_fen, i.last_requested_at, p.t,"
-            " p.price_fen"
-            " FROM item i LEFT JOIN price_point p ON p.item_id = i.id"
-            " WHERE i.shop = $1 AND i.shop_code = $2 AND i.shop_item_id = $3 ORDER BY p.t",
+            "SELECT i.id, i.title, i.image_url, i.cur_price_fen, i.last_requested_at,"
+            " p.times, p.prices FROM item i,"
+            " LATERAL (SELECT array_agg(t ORDER BY t) AS times,"
+            " array_agg(price_fen ORDER BY t) AS prices"
+            " FROM price_point WHERE item_id = i.id) p"
+            " WHERE i.shop = $1 AND i.shop_code = $2 AND i.shop_item_id = $3",
             KeyParams(key));
     });
     if (rows.Rows() == 0) {
@@ -71,10 +74,14 @@ std::optional<ItemRecord> PgStore::ReadRecord(const ItemKey& key) {
     record.imageUrl = rows.Text(0, 2);
     record.currentPriceFen = rows.OptionalInt64(0, 3);
     record.lastRequestedAt = rows.Int64(0, 4);
-    record.points.reserve(static_cast<std::size_t>(rows.Rows()));
-    for (int row = 0; row < rows.Rows(); ++row) {
-        if (!rows.IsNull(row, 5)) {  // the join's one row for an item without points
-            record.points.push_back(PricePoint{rows.Int64(row, 5), rows.OptionalInt64(row, 6)});
+    if (!rows.IsNull(0, 5)) {  // NULL: an item without points
+        const std::vector<std::optional<std::int64_t>> times = rows.Int64Array(0, 5);
+        const std::vector<std::optional<std::int64_t>> prices = rows.Int64Array(0, 6);
+        if (times.size() != prices.size()) throw StoreError("PostgreSQL: points out of step");
+        record.points.reserve(times.size());
+        for (std::size_t point = 0; point < times.size(); ++point) {
+            if (!times[point]) throw StoreError("PostgreSQL: a point without a time");
+            record.points.push_back(PricePoint{*times[point], prices[point]});
         }
     }
     return record;

@@ -70,6 +70,30 @@ TEST_F(PgLayerTest, NumbersAndNullRoundTrip) {
     EXPECT_THROW(result.Int64(0, 4), PgError);  // "t" is not a number
 }
 
+TEST_F(PgLayerTest, BigintArraysReadAsTheServerWritesThem) {
+    using Values = std::vector<std::optional<std::int64_t>>;
+    const struct {
+        const char* sql;
+        Values expected;
+    } cases[] = {
+        {"SELECT ARRAY[]::bigint[]", {}},
+        {"SELECT ARRAY[7]::bigint[]", {7}},
+        {"SELECT ARRAY[9223372036854775807, NULL, -9223372036854775808, 0]::bigint[]",
+         {std::numeric_limits<std::int64_t>::max(), std::nullopt,
+          std::numeric_limits<std::int64_t>::min(), 0}},
+        {"SELECT array_agg(n ORDER BY n DESC) FROM generate_series(1, 3) n", {3, 2, 1}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.sql);
+        EXPECT_EQ(connection_->Exec(test.sql).Int64Array(0, 0), test.expected);
+    }
+    for (const char* sql : {"SELECT 'x'", "SELECT '{1,,2}'", "SELECT '{1,a}'", "SELECT '{1'",
+                            "SELECT '{9223372036854775808}'", "SELECT ARRAY[1.5]"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(connection_->Exec(sql).Int64Array(0, 0), PgError);
+    }
+}
+
 TEST_F(PgLayerTest, ParameterWithNulByteIsRefusedRatherThanCut) {
     const std::string withNul("before\0after", 12);
     EXPECT_THROW(connection_->Exec("SELECT $1::text", {withNul}), PgError);
