@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 seconds=${2:-10}
-warmup=${3:-3} # seconds of load before each measured run; 0 measures from a cold start
+warmup=${3:-10} # seconds of load before each measured run; 0 measures from a cold start
 program=$build/prixolo-service
 [[ -x $program ]] || {
     echo "no $program; build the prixolo-service target first" >&2
@@ -119,16 +119,18 @@ port=$(free_port)
 serve "$uri" "$port"
 load "one instance, PostgreSQL" "$port"
 
-backends=()
-for instance in 1 2 3; do
-    port=$(free_port)
-    serve "$uri" "$port"
-    backends+=("    server i$instance 127.0.0.1:$port")
-done
-front=$(free_port)
-cat >"$work/haproxy.cfg" <<EOF
+# Three fresh instances behind haproxy: NAME, haproxy's MODE, its BALANCE lines.
+three_behind_haproxy() {
+    local name=$1 mode=$2 balance=$3 backends=() port front instance
+    for instance in 1 2 3; do
+        port=$(free_port)
+        serve "$uri" "$port"
+        backends+=("    server i$instance 127.0.0.1:$port")
+    done
+    front=$(free_port)
+    cat >"$work/haproxy-$front.cfg" <<EOF
 defaults
-    mode tcp
+    mode $mode
     timeout connect 5s
     timeout client 30s
     timeout server 30s
@@ -136,10 +138,18 @@ frontend prices
     bind 127.0.0.1:$front
     default_backend instances
 backend instances
-    balance roundrobin
+    $balance
 $(printf '%s\n' "${backends[@]}")
 EOF
-haproxy -f "$work/haproxy.cfg" -db >>"$work/haproxy.log" 2>&1 &
-pids+=($!)
-sleep 1
-load "three instances, PostgreSQL, behind haproxy" "$front"
+    haproxy -f "$work/haproxy-$front.cfg" -db >>"$work/haproxy.log" 2>&1 &
+    pids+=($!)
+    sleep 1
+    load "$name" "$front"
+}
+
+# Connections dealt in turn: every instance reads every item.
+three_behind_haproxy "three instances, PostgreSQL, behind haproxy" tcp "balance roundrobin"
+# Requests dealt by the item asked for: each item is read by one instance.
+three_behind_haproxy "three instances, PostgreSQL, behind haproxy balancing by item" http \
+    "balance url_param link
+    hash-type consistent"
