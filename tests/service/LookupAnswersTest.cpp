@@ -4,6 +4,7 @@
 
 #include "service/answer/LookupAnswers.h"
 #include "service/store/SqliteStore.h"
+#include "tests/service/MetricValue.h"
 #include "tests/service/ScratchDir.h"
 
 namespace prixolo::service {
@@ -25,12 +26,7 @@ class LookupAnswersTest : public ::testing::Test {
     }
 
     std::string StoreReads() const {
-        const std::string text = metrics_.Render(0, 0);
-        const std::string name = "prixolo_store_read_seconds_count ";
-        const std::size_t at = text.find(name);
-        return at == std::string::npos
-                   ? ""
-                   : text.substr(at + name.size(), text.find('\n', at) - at - name.size());
+        return testing::MetricValue(metrics_, "prixolo_store_read_seconds_count");
     }
 
     ScratchDir scratch_;

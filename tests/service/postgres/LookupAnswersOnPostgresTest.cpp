@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "service/answer/LookupAnswers.h"
+#include "tests/service/MetricValue.h"
 #include "tests/service/postgres/PgStoreFixture.h"
 
 namespace prixolo::service {
@@ -44,12 +45,7 @@ class LookupAnswersOnPostgresTest : public testing::PgStoreFixture {
     }
 
     std::string StoreReads() const {
-        const std::string text = metrics_.Render(0, 0);
-        const std::string name = "prixolo_store_read_seconds_count ";
-        const std::size_t at = text.find(name);
-        return at == std::string::npos
-                   ? ""
-                   : text.substr(at + name.size(), text.find('\n', at) - at - name.size());
+        return testing::MetricValue(metrics_, "prixolo_store_read_seconds_count");
     }
 
     std::unique_ptr<PgStore> here_;
