@@ -13,7 +13,7 @@
 namespace prixolo::service {
 namespace {
 
-constexpr std::chrono::seconds kRetryWait(1);
+constexpr std::chrono::milliseconds kRetryWait(1000);
 
 }  // namespace
 
@@ -21,17 +21,11 @@ PgChangeListener::PgChangeListener(std::string uri, PgLimits limits)
     : uri_(std::move(uri)), limits_(limits), stopEvent_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 PgChangeListener::~PgChangeListener() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    stopped_.notify_all();
-    if (stopEvent_ >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(stopEvent_, &one, sizeof one);
-    }
+    if (stopEvent_ < 0) return;  // no thread was started
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(stopEvent_, &one, sizeof one);
     if (thread_.joinable()) thread_.join();
-    if (stopEvent_ >= 0) close(stopEvent_);
+    close(stopEvent_);
 }
 
 std::optional<std::uint64_t> PgChangeListener::Count() {
@@ -71,8 +65,8 @@ void PgChangeListener::Listen(PgConnection& connection) {
 }
 
 bool PgChangeListener::WaitBeforeRetrying() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return !stopped_.wait_for(lock, kRetryWait, [this] { return stopping_; });
+    pollfd stop{stopEvent_, POLLIN, 0};
+    return poll(&stop, 1, static_cast<int>(kRetryWait.count())) == 0 || stop.revents == 0;
 }
 
 }  // namespace prixolo::service

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -42,11 +41,8 @@ class PgChangeListener {
     std::atomic<std::uint64_t> count_{0};
     std::atomic<bool> listening_{false};
     std::once_flag started_;
-    // Wakes the thread out of poll() when the listener stops.
+    // Signalled when the listener stops: wakes the thread out of any wait.
     int stopEvent_ = -1;
-    std::mutex mutex_;
-    std::condition_variable stopped_;
-    bool stopping_ = false;
     std::thread thread_;
 };
 
