@@ -13,12 +13,15 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "ui_MainWindow.h"
 #include "windows/MainWindow.h"
 #include "windows/MessageBoxes.h"
+#include "windows/PriceListBlocks.h"
 
 namespace prixolo {
 namespace {
@@ -94,13 +97,20 @@ void MainWindow::FlushPriceList() {
     QPlainTextEdit& memo = *ui_->Memo1;
     QScrollBar* bar = memo.verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
+    const bool grouped = pendingPriceLineCount_ > kPriceLinesOnePerBlock;
+    if (grouped) GroupLinesIntoBlocks(pendingPriceText_, kPriceLinesPerBlock);
     QTextCursor cursor(memo.document());
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     if (!priceListEmpty_) cursor.insertBlock();
+    const int firstBlock = cursor.blockNumber();
     cursor.insertText(pendingPriceText_);
     cursor.endEditBlock();
     pendingPriceText_ = QString();  // gives the memory back, not just the length
+    if (grouped) {
+        CountLinesOfBlocks(memo.document()->findBlockByNumber(firstBlock), pendingPriceLineCount_,
+                           kPriceLinesPerBlock);
+    }
     pendingPriceLineCount_ = 0;
     priceListEmpty_ = false;
     if (atEnd) bar->setValue(bar->maximum());

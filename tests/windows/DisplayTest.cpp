@@ -3,11 +3,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QBuffer>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +124,58 @@ TEST_F(DisplayTest, PriceListFollowsItsEnd) {
     QScrollBar* bar = memo->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// A long history: however the list stores its lines, they read, scroll, copy and reach screen
+// readers one by one, the scroll bar spans them all, and a second batch joins the first.
+TEST_F(DisplayTest, LongPriceListKeepsItsLines) {
+    auto* memo = Find<QPlainTextEdit>("Memo1");
+    form_.show();
+    QStringList lines;
+    for (int line = 0; line < 2500; ++line) lines.append(QStringLiteral("第%1行").arg(line));
+    const auto lineAt = [memo](QPoint point) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(memo);
+        int start = 0;
+        int end = 0;
+        return accessible->textInterface()->textAtOffset(memo->cursorForPosition(point).position(),
+                                                         QAccessible::LineBoundary, &start, &end);
+    };
+    const auto lineOffset = [&lines](int line) {
+        int offset = 0;
+        for (int before = 0; before < line; ++before) offset += lines[before].size() + 1;
+        return offset;
+    };
+
+    form_.ClearPriceList();
+    for (const QString& line : lines.mid(0, 2000)) form_.AddPriceLine(line);
+    form_.FlushPriceList();
+    for (const QString& line : lines.mid(2000)) form_.AddPriceLine(line);
+    form_.FlushPriceList();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(memo->toPlainText(), lines.join(u'\n'));
+    QScrollBar* bar = memo->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->maximum() + bar->pageStep(), lines.size());
+    const QPoint lastLine(4, memo->viewport()->height() - memo->fontMetrics().height() / 2 - 2);
+    EXPECT_EQ(lineAt(lastLine), lines.last());
+    bar->setValue(1234);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lineAt(QPoint(4, memo->fontMetrics().height() / 2)), lines[1234]);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(memo);
+    for (const int line : {0, 63, 64, 999, 1700, 1999, 2000, 2499}) {
+        SCOPED_TRACE(line);
+        int start = 0;
+        int end = 0;
+        EXPECT_EQ(accessible->textInterface()->textAtOffset(
+                      lineOffset(line) + 1, QAccessible::LineBoundary, &start, &end),
+                  lines[line]);
+    }
+
+    memo->selectAll();
+    memo->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lines.join(u'\n'));
 }
 
 // Picture files of each type under various names, loaded one after the other into the box.
