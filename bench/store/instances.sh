@@ -85,8 +85,16 @@ serve() { # DATABASE PORT
     exit 1
 }
 
+# Seeded per wrk thread: seeded alike, its two threads would ask for the same items in turn.
 cat >"$work/lookup.lua" <<EOF
-math.randomseed(os.time())
+local threads = 0
+function setup(thread)
+  threads = threads + 1
+  thread:set("thread_number", threads)
+end
+function init(args)
+  math.randomseed(os.time() * 1000 + thread_number)
+end
 request = function()
   local id = 100000000000 + math.random(0, $items - 1)
   return wrk.format("GET", "/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/"
