@@ -19,6 +19,9 @@ const std::string kNoRecord = "{}";
 constexpr std::chrono::milliseconds kCachedRecordLifetime(1000);
 // Enough for every record of 10^4 items of 100 points.
 constexpr std::size_t kCachedRecordBytes = 32u << 20;
+// Each shard's 4 MiB holds a record of some 160,000 points; eight keep the two I/O threads from
+// waiting for each other.
+constexpr std::size_t kCacheShards = 8;
 // How old the store's change count may be: the cache gives nothing older than this after a
 // commit it was not told about.
 constexpr std::chrono::milliseconds kChangeCountAge(100);
@@ -34,7 +37,7 @@ LookupAnswers::LookupAnswers(Store& store, Clock& clock, Metrics& metrics, ShopH
       settings_(settings),
       wakeCollectors_(std::move(wakeCollectors)),
       limits_(settings.enrolmentsPerMinute),
-      cache_(kCachedRecordLifetime, kCachedRecordBytes),
+      cache_(kCachedRecordLifetime, kCachedRecordBytes, kCacheShards),
       waits_(store) {}
 
 void LookupAnswers::ItemRecorded(const ItemKey& key) {
