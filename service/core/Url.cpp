@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
 
@@ -38,6 +39,52 @@ std::optional<std::string> Part(CURLU* handle, CURLUPart part, unsigned flags = 
     return std::string(value.text);
 }
 
+// What libcurl reads in "scheme://authority/".
+struct AuthorityParts {
+    std::string host;
+    int port = 0;
+    bool portWritten = false;
+    bool userInfo = false;
+};
+
+std::optional<AuthorityParts> ReadAuthority(const std::string& schemeAndAuthority) {
+    const UrlHandle handle(curl_url());
+    if (!handle) return std::nullopt;
+    if (curl_url_set(handle.get(), CURLUPART_URL, schemeAndAuthority.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> host = Part(handle.get(), CURLUPART_HOST);
+    const std::optional<std::string> port = Part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!host || host->empty() || !port) return std::nullopt;
+    AuthorityParts parts;
+    parts.host = Lower(*host);
+    parts.port = std::stoi(*port);
+    parts.portWritten = Part(handle.get(), CURLUPART_PORT).has_value();
+    parts.userInfo = Part(handle.get(), CURLUPART_USER).has_value() ||
+                     Part(handle.get(), CURLUPART_PASSWORD).has_value();
+    return parts;
+}
+
+// The links the service reads name a handful of shop hosts over and over, and libcurl's reading
+// with its allocations was a sixth of a lookup answered from memory: each thread keeps what
+// libcurl made of the last few authorities it read. Its answer depends on the text alone.
+std::optional<AuthorityParts> ReadAuthorityAgain(const std::string& schemeAndAuthority) {
+    struct Reading {
+        std::string text;
+        std::optional<AuthorityParts> parts;
+    };
+    constexpr std::size_t kKept = 8;
+    thread_local std::array<Reading, kKept> recent;
+    thread_local std::size_t next = 0;
+    for (const Reading& reading : recent) {
+        if (!reading.text.empty() && reading.text == schemeAndAuthority) return reading.parts;
+    }
+    Reading& slot = recent[next];
+    next = (next + 1) % kKept;
+    slot = Reading{schemeAndAuthority, ReadAuthority(schemeAndAuthority)};
+    return slot.parts;
+}
+
 }  // namespace
 
 bool WebUrl::PlainHost() const {
@@ -66,20 +113,13 @@ std::optional<WebUrl> ParseWebUrl(const std::string& url) {
 
     // libcurl reads the scheme and the authority; the rest is kept as written (templates have
     // placeholders there, and item links are checked as sent).
-    const std::string schemeAndAuthority = parts.scheme + "://" + authority + "/";
-    const UrlHandle handle(curl_url());
-    if (!handle) return std::nullopt;
-    if (curl_url_set(handle.get(), CURLUPART_URL, schemeAndAuthority.c_str(), 0) != CURLUE_OK) {
-        return std::nullopt;
-    }
-    const std::optional<std::string> host = Part(handle.get(), CURLUPART_HOST);
-    const std::optional<std::string> port = Part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (!host || host->empty() || !port) return std::nullopt;
-    parts.host = Lower(*host);
-    parts.port = std::stoi(*port);
-    parts.portWritten = Part(handle.get(), CURLUPART_PORT).has_value();
-    parts.userInfo = Part(handle.get(), CURLUPART_USER).has_value() ||
-                     Part(handle.get(), CURLUPART_PASSWORD).has_value();
+    const std::optional<AuthorityParts> authorityParts =
+        ReadAuthorityAgain(parts.scheme + "://" + authority + "/");
+    if (!authorityParts) return std::nullopt;
+    parts.host = authorityParts->host;
+    parts.port = authorityParts->port;
+    parts.portWritten = authorityParts->portWritten;
+    parts.userInfo = authorityParts->userInfo;
     parts.rest = authorityEnd == std::string::npos ? std::string() : url.substr(authorityEnd);
     return parts;
 }

@@ -150,6 +150,7 @@ constexpr std::size_t kMostIdleReaders = 16;
 // Readers map the file instead of copying its pages in with a system call each; the kernel's page
 // cache is shared by all of them, where each connection's own cache would hold its own copies.
 constexpr const char* kReaderMapping = "PRAGMA mmap_size=1073741824";
+constexpr std::size_t kUsualRecordPoints = 256;
 
 void Configure(SqliteConnection& connection) {
     connection.Execute("PRAGMA journal_mode=WAL");
@@ -305,6 +306,8 @@ std::optional<ItemRecord> SqliteStore::ReadRecord(const ItemKey& key) {
                            "SELECT t, price_fen FROM price_point WHERE item_id = ? ORDER BY t",
                            SqliteStatement::Keep{});
     points.Bind(1, record.itemId);
+    // Spares the vector its doublings for a usual record (a point a look, a few looks a day).
+    record.points.reserve(kUsualRecordPoints);
     while (points.Step()) record.points.push_back(PricePoint{points.Int(0), points.OptionalInt(1)});
     return record;
 }
