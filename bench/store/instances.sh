@@ -85,22 +85,8 @@ serve() { # DATABASE PORT
     exit 1
 }
 
-# Seeded per wrk thread: seeded alike, its two threads would ask for the same items in turn.
-cat >"$work/lookup.lua" <<EOF
-local threads = 0
-function setup(thread)
-  threads = threads + 1
-  thread:set("thread_number", threads)
-end
-function init(args)
-  math.randomseed(os.time() * 1000 + thread_number)
-end
-request = function()
-  local id = 100000000000 + math.random(0, $items - 1)
-  return wrk.format("GET", "/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/"
-    .. id .. ".html&_=$stamp")
-end
-EOF
+# The same random items as bench/service/random-item.lua asks the service alone for.
+export PRIXOLO_ITEMS=$items PRIXOLO_STAMP=$stamp
 
 load() { # NAME PORT
     echo "== $1"
@@ -113,9 +99,9 @@ load() { # NAME PORT
     # The steady state: every instance has read the items once and keeps them while no record
     # changes (nothing is collected here).
     if ((warmup > 0)); then
-        wrk -t2 -c32 -d"${warmup}s" -s "$work/lookup.lua" "http://127.0.0.1:$2" >/dev/null
+        wrk -t2 -c32 -d"${warmup}s" -s bench/service/random-item.lua "http://127.0.0.1:$2" >/dev/null
     fi
-    wrk -t2 -c32 -d"${seconds}s" --latency -s "$work/lookup.lua" "http://127.0.0.1:$2" |
+    wrk -t2 -c32 -d"${seconds}s" --latency -s bench/service/random-item.lua "http://127.0.0.1:$2" |
         grep -E "Requests/sec|Latency|99%"
 }
 
