@@ -10,13 +10,15 @@
 namespace prixolo::service {
 namespace {
 
+// Host, port, whether the port was written, whether there was user info, and the rest.
+using UrlParts = std::optional<std::tuple<std::string, int, bool, bool, std::string>>;
+
 struct UrlCase {
     std::string url;
-    std::optional<std::tuple<std::string, int, bool, bool, std::string>> parts;  // host, port,
-    // port written, user info, rest
+    UrlParts parts;
 };
 
-std::optional<std::tuple<std::string, int, bool, bool, std::string>> Read(const std::string& url) {
+UrlParts Read(const std::string& url) {
     const std::optional<WebUrl> parts = ParseWebUrl(url);
     if (!parts) return std::nullopt;
     return std::make_tuple(parts->host, parts->port, parts->portWritten, parts->userInfo,
