@@ -1,6 +1,8 @@
 #include "windows/PrixoloApplication.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include "windows/ErrorHandling.h"
 #include "windows/Fonts.h"
@@ -14,8 +16,13 @@ namespace {
 
 QIcon ProgramIcon() {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48})
-        icon.addFile(QStringLiteral(":/icons/prixolo-%1.png").arg(size), QSize(size, size));
+    for (const int size : {16, 24, 32, 48}) {
+        QImageReader reader(QStringLiteral(":/icons/prixolo-%1.png").arg(size), "png");
+        // Qt's own PNG reader only: left to find the reader itself, Qt would load every image
+        // format plugin to ask each whether it reads these files, at every start-up.
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
 

@@ -248,12 +248,12 @@ TEST(SponsorGateProgram, AfterASponsorLinkTheProgramRunsAndEndsNormally) {
     ExpectHelpersEnded(run);
 }
 
-TEST(SponsorGateProgram, SwitchOffStartsWithoutLoadingTheBrowserEngine) {
+TEST(SponsorGateProgram, SwitchOffStartsWithoutLoadingTheBrowserEngineOrImagePlugins) {
     SponsorSite site("QZFalse#", 200, kSponsorPage);
     const ChildRun run = RunChild({u"--sponsor-host"_s, site.Host(), u"--close-main-when-shown"_s});
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, u"main-window-shown engine=no\n"_s);
+    EXPECT_EQ(run.output, u"main-window-shown engine=no image-plugins=no\n"_s);
     EXPECT_TRUE(run.helpers.empty());
 }
 
@@ -278,7 +278,7 @@ TEST_P(SponsorHostKeepsSending, MainWindowComesUpWithinTheDeadline) {
 
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, u"main-window-shown engine=no\n"_s);
+    EXPECT_EQ(run.output, u"main-window-shown engine=no image-plugins=no\n"_s);
     EXPECT_LT(took, kSponsorSwitchDeadline + kSlack);
 }
 

@@ -1,9 +1,10 @@
 // Runs the program against a sponsor host given on the command line and reports on standard
 // output what the windows tests wait for:
 //   sponsor-page-loaded        the sponsor window's page has finished loading
-//   main-window-shown engine=yes|no
+//   main-window-shown engine=yes|no image-plugins=yes|no
 //                              the main window is on screen; whether the browser engine's
-//                              library is loaded in the process
+//                              library and any of Qt's image format plugins are loaded in the
+//                              process
 //   user-browser URL           a new window of the sponsor page went to URL; no browser is
 //                              started for it
 // Options:
@@ -139,6 +140,7 @@ class Driver : public QObject {
     void MainWindowShown() {
         mainShown_ = true;
         std::cout << "main-window-shown engine=" << (BrowserEngineLoaded() ? "yes" : "no")
+                  << " image-plugins=" << (LibraryLoaded("/imageformats/") ? "yes" : "no")
                   << std::endl;
         if (options_.watchBackground) {
             ReportWatchBackground();
