@@ -159,11 +159,15 @@ TEST_F(PriceChartWindowTest, SaveWritesTheChartAsPngWhereTheUserChose) {
         window->ChooseImagePath = [&c] { return c.path; };
         QTest::mouseClick(save, Qt::LeftButton);
         ASSERT_EQ(static_cast<int>(watcher.Boxes().size()), c.messages);
-        if (c.messages > 0) EXPECT_TRUE(watcher.Boxes().front().text.contains(c.path));
+        if (c.messages > 0) {
+            EXPECT_TRUE(watcher.Boxes().front().text.contains(c.path));
+        }
         if (c.path.isEmpty()) continue;
         const QImage saved(c.path, "PNG");
         EXPECT_EQ(!saved.isNull(), c.written);
-        if (c.written) EXPECT_GT(saved.width(), 500);
+        if (c.written) {
+            EXPECT_GT(saved.width(), 500);
+        }
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("走势.png")});
 }

@@ -18,9 +18,10 @@ struct ExtractionCase {
     std::string name;
     ItemRef item;
     CollectOutcome outcome;
-    std::string title;
-    std::optional<std::int64_t> priceFen;
-    std::string picture;  // "{base}" stands for the fake shop
+    // Read only when the outcome is Ok.
+    std::string title{};
+    std::optional<std::int64_t> priceFen{};
+    std::string picture{};  // "{base}" stands for the fake shop
     Availability availability = Availability::InStock;
     int unknownCharsets = 0;  // responses whose declared charset the decoder does not know
 };

@@ -71,7 +71,9 @@ TEST(TargetPriceTest, ChecksTheEntryAsTypedAndWhenConfirmed) {
         edit->setText(text);  // as pasted, past the validator
         const auto settings = dialog.EnteredSettings();
         EXPECT_EQ(settings.has_value(), !c.refusedOnConfirm) << c.text;
-        if (settings) EXPECT_EQ(settings->targetPrice, QString::fromLatin1(c.stored)) << c.text;
+        if (settings) {
+            EXPECT_EQ(settings->targetPrice, QString::fromLatin1(c.stored)) << c.text;
+        }
     }
 }
 
