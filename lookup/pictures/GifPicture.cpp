@@ -23,6 +23,11 @@ void Check(int result, const GifFileType& gif) {
         throw PictureError("cannot read the GIF picture: " + GifMessage(gif.Error));
 }
 
+void CheckWrite(int result, const GifFileType& gif) {
+    if (result == GIF_ERROR)
+        throw PictureError("cannot encode the GIF picture: " + GifMessage(gif.Error));
+}
+
 struct MemoryReader {
     const QByteArray& bytes;
     qsizetype position = 0;
@@ -65,6 +70,10 @@ void ReadExtension(GifFileType& gif) {
     }
 }
 
+// Interlaced frames carry their rows in four passes: these rows first, then every step-th.
+constexpr int kInterlacedFirstRow[] = {0, 4, 2, 1};
+constexpr int kInterlacedRowStep[] = {8, 8, 4, 2};
+
 // Reads one frame's descriptor, checks its size against the limits (rasterBytes counts the
 // pixels of all frames so far), then its pixels.
 void ReadFrame(GifFileType& gif, qint64& rasterBytes) {
@@ -80,11 +89,10 @@ void ReadFrame(GifFileType& gif, qint64& rasterBytes) {
     frame.RasterBits = static_cast<GifPixelType*>(std::malloc(static_cast<std::size_t>(size)));
     if (!frame.RasterBits) throw PictureError("out of memory for a GIF frame");
     if (desc.Interlace) {
-        // Interlaced rows arrive in four passes; the raster is kept in display order.
-        static constexpr int kFirstRow[] = {0, 4, 2, 1};
-        static constexpr int kRowStep[] = {8, 8, 4, 2};
+        // The raster is kept in display order.
         for (int pass = 0; pass < 4; ++pass) {
-            for (int row = kFirstRow[pass]; row < desc.Height; row += kRowStep[pass]) {
+            for (int row = kInterlacedFirstRow[pass]; row < desc.Height;
+                 row += kInterlacedRowStep[pass]) {
                 Check(DGifGetLine(&gif, frame.RasterBits + qint64{row} * desc.Width, desc.Width),
                       gif);
             }
@@ -113,36 +121,82 @@ void ReadAllRecords(GifFileType& gif) {
     if (gif.ImageCount == 0) throw PictureError("GIF picture holds no frame");
 }
 
+// The extension blocks as giflib keeps them: a block whose function is not
+// CONTINUE_EXT_FUNC_CODE opens an extension, the blocks after it with that code continue it.
+void PutExtensions(GifFileType& gif, const ExtensionBlock* blocks, int count) {
+    for (int i = 0; i < count; ++i) {
+        const ExtensionBlock& block = blocks[i];
+        if (block.Function != CONTINUE_EXT_FUNC_CODE)
+            CheckWrite(EGifPutExtensionLeader(&gif, block.Function), gif);
+        CheckWrite(EGifPutExtensionBlock(&gif, block.ByteCount, block.Bytes), gif);
+        if (i == count - 1 || blocks[i + 1].Function != CONTINUE_EXT_FUNC_CODE)
+            CheckWrite(EGifPutExtensionTrailer(&gif), gif);
+    }
+}
+
+void PutFrame(GifFileType& gif, const SavedImage& frame) {
+    PutExtensions(gif, frame.ExtensionBlocks, frame.ExtensionBlockCount);
+    const GifImageDesc& desc = frame.ImageDesc;
+    // The encoder keeps a copy of the last frame's own colours and, given a frame without any,
+    // drops that copy without freeing it: free it here first.
+    if (!desc.ColorMap && gif.Image.ColorMap) {
+        GifFreeMapObject(gif.Image.ColorMap);
+        gif.Image.ColorMap = nullptr;
+    }
+    CheckWrite(EGifPutImageDesc(&gif, desc.Left, desc.Top, desc.Width, desc.Height, desc.Interlace,
+                                desc.ColorMap),
+               gif);
+    // From the raster in display order, in the four passes when interlaced.
+    const int passes = desc.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int first = desc.Interlace ? kInterlacedFirstRow[pass] : 0;
+        const int step = desc.Interlace ? kInterlacedRowStep[pass] : 1;
+        for (int row = first; row < desc.Height; row += step) {
+            CheckWrite(EGifPutLine(&gif, frame.RasterBits + qint64{row} * desc.Width, desc.Width),
+                       gif);
+        }
+    }
+}
+
+// What EGifSpew writes, frame by frame.
+void PutPicture(GifFileType& gif, const GifFileType& source) {
+    CheckWrite(EGifPutScreenDesc(&gif, source.SWidth, source.SHeight, source.SColorResolution,
+                                 source.SBackGroundColor, source.SColorMap),
+               gif);
+    for (int i = 0; i < source.ImageCount; ++i) {
+        if (source.SavedImages[i].RasterBits) PutFrame(gif, source.SavedImages[i]);
+    }
+    PutExtensions(gif, source.ExtensionBlocks, source.ExtensionBlockCount);
+}
+
 QByteArray Encode(const GifFileType& source) {
     QByteArray encoded;
     int error = 0;
     GifFileType* gif = EGifOpen(&encoded, AppendToBytes, &error);
     if (!gif) throw PictureError("cannot start a GIF encoder: " + GifMessage(error));
-    // The encoder borrows the decoded frames and extension blocks; closing it frees only its own
-    // copies of the colour maps.
-    gif->SWidth = source.SWidth;
-    gif->SHeight = source.SHeight;
-    gif->SColorResolution = source.SColorResolution;
-    gif->SBackGroundColor = source.SBackGroundColor;
+    // The encoder borrows the decoded frames and extension blocks, from which it chooses the
+    // GIF version; the colour maps it writes it copies and frees itself.
     gif->AspectByte = source.AspectByte;
-    gif->SColorMap = source.SColorMap;
     gif->ImageCount = source.ImageCount;
     gif->SavedImages = source.SavedImages;
     gif->ExtensionBlockCount = source.ExtensionBlockCount;
     gif->ExtensionBlocks = source.ExtensionBlocks;
-    // EGifSpew closes the encoder when it succeeds. It fails only before that point, because
-    // closing an encoder that writes to memory cannot fail.
-    if (EGifSpew(gif) == GIF_ERROR) {
-        const int spewError = gif->Error;
+    const auto closeEncoder = [gif] {
         // Nothing borrowed may be freed with the encoder.
-        if (gif->SColorMap == source.SColorMap) gif->SColorMap = nullptr;
         gif->SavedImages = nullptr;
         gif->ImageCount = 0;
         gif->ExtensionBlocks = nullptr;
         gif->ExtensionBlockCount = 0;
-        EGifCloseFile(gif, nullptr);
-        throw PictureError("cannot encode the GIF picture: " + GifMessage(spewError));
+        return EGifCloseFile(gif, nullptr);  // writes the trailer
+    };
+    try {
+        PutPicture(*gif, source);
+    } catch (...) {
+        closeEncoder();
+        throw;
     }
+    // Closing an encoder that writes to memory cannot fail.
+    closeEncoder();
     return encoded;
 }
 

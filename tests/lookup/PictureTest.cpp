@@ -181,6 +181,29 @@ TEST(GifPicture, KeepsEveryFrameWithItsBlocks) {
     EXPECT_EQ(delays, (std::vector<int>{100, 200})) << "each frame keeps its delay";
 }
 
+// Frames with and without colour maps of their own, in both orders: each is saved with its own
+// colours (the sanitizer build also checks that no colour map is lost on the way).
+TEST(GifPicture, KeepsEachFramesOwnColours) {
+    const QByteArray original = GifWithFrameColours();
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("saved.gif"));
+    GifPicture picture;
+    picture.LoadFromBytes(original);
+    ASSERT_EQ(picture.FrameCount(), 3);
+    picture.SaveToFile(path);
+
+    const std::vector<QImage> before = DecodeFrames(original);
+    const std::vector<QImage> after = DecodeFrames(ReadAll(path));
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t frame = 0; frame < before.size(); ++frame)
+        EXPECT_EQ(after[frame], before[frame]) << "frame " << frame;
+    // The top left pixel of each frame is its colour 0, 1 and 2 in turn.
+    EXPECT_EQ(before[0].pixel(0, 0), qRgb(255, 255, 0)) << "the first frame's own colours";
+    EXPECT_EQ(before[1].pixel(0, 0), qRgb(0, 0, 128)) << "the second frame's own colours";
+    EXPECT_EQ(before[2].pixel(0, 0), qRgb(0, 255, 0)) << "the screen's colours";
+}
+
 TEST(GifPicture, WithoutAnyColourMapCannotBeSaved) {
     GifPicture picture;
     picture.LoadFromBytes(TinyGif(1, 1, 1, 1, false));

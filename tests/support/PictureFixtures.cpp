@@ -53,14 +53,20 @@ void Require(int result, const char* step) {
         throw std::runtime_error(std::string("cannot make a sample GIF: ") + step);
 }
 
-void PutGifFrame(GifFileType* gif, int frame, int delay, bool interlace) {
+void PutGifFrame(GifFileType* gif, int frame, int delay, bool interlace,
+                 const ColorMapObject* ownColours = nullptr) {
     constexpr int kWidth = 6;
     constexpr int kHeight = 5;
     GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, delay, NO_TRANSPARENT_COLOR};
     GifByteType controlBytes[4];
     EGifGCBToExtension(&control, controlBytes);
     Require(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, controlBytes), "control block");
-    Require(EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, interlace, nullptr), "frame");
+    // giflib's encoder drops its copy of the previous frame's own colours without freeing it.
+    if (!ownColours && gif->Image.ColorMap) {
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
+    Require(EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, interlace, ownColours), "frame");
     std::vector<int> rows;
     if (interlace) {
         for (const auto& [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
@@ -110,6 +116,37 @@ QByteArray SampleGif() {
     PutGifFrame(gif, 0, 10, false);
     PutGifFrame(gif, 1, 20, true);
     Require(EGifPutComment(gif, "made for the picture tests"), "comment");
+    Require(EGifCloseFile(gif, &error), "close");
+    return bytes;
+}
+
+QByteArray GifWithFrameColours() {
+    QByteArray bytes;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, AppendToBytes, &error);
+    if (!gif) throw std::runtime_error("cannot start a sample GIF");
+    EGifSetGifVersion(gif, true);
+    GifColorType screenColours[] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    GifColorType warm[] = {{255, 255, 0}, {255, 128, 0}, {128, 0, 0}, {255, 255, 255}};
+    GifColorType cold[] = {{0, 255, 255}, {0, 0, 128}, {128, 128, 255}, {64, 64, 64}};
+    ColorMapObject* screenMap = GifMakeMapObject(4, screenColours);
+    ColorMapObject* warmMap = GifMakeMapObject(4, warm);
+    ColorMapObject* coldMap = GifMakeMapObject(4, cold);
+    const int screen = EGifPutScreenDesc(gif, 6, 5, 2, 0, screenMap);  // copies the map
+    GifFreeMapObject(screenMap);
+    try {
+        Require(screen, "screen");
+        PutGifFrame(gif, 0, 10, false, warmMap);
+        PutGifFrame(gif, 1, 10, false, coldMap);
+        PutGifFrame(gif, 2, 10, false);
+    } catch (...) {
+        GifFreeMapObject(warmMap);
+        GifFreeMapObject(coldMap);
+        EGifCloseFile(gif, &error);
+        throw;
+    }
+    GifFreeMapObject(warmMap);
+    GifFreeMapObject(coldMap);
     Require(EGifCloseFile(gif, &error), "close");
     return bytes;
 }

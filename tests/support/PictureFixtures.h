@@ -18,6 +18,9 @@ QByteArray SampleJpeg();
 // application block, a graphics control block with a delay before each frame and a comment after
 // the last one.
 QByteArray SampleGif();
+// Three 6x5 frames over a four-colour global map: the first two with colour maps of their own,
+// the third without.
+QByteArray GifWithFrameColours();
 // A GIF with one frame of one pixel; the descriptors may claim other sizes. Without colorMap
 // neither the screen nor the frame has a colour map.
 QByteArray TinyGif(int screenWidth, int screenHeight, int frameWidth, int frameHeight,
