@@ -76,7 +76,8 @@ const std::vector<std::pair<const char*, Seeds>> kTargets = {
      {{"sample", SampleGif()},
       {"tiny", TinyGif(1, 1, 1, 1)},
       {"tiny-without-map", TinyGif(1, 1, 1, 1, false)},
-      {"frame-beyond-screen", TinyGif(2, 2, 3, 1)}}},
+      {"frame-beyond-screen", TinyGif(2, 2, 3, 1)},
+      {"frame-colours", GifWithFrameColours()}}},
 };
 
 int WriteSeeds(int argc, char** argv) {
