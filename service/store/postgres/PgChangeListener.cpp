@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <vector>
@@ -14,11 +15,26 @@ namespace prixolo::service {
 namespace {
 
 constexpr std::chrono::milliseconds kRetryWait(1000);
+// The listener's statements (LISTEN, a round trip) are trivial: an answer that takes longer than
+// this, and as long again, means the server, or the way to it, is gone. It also bounds how long
+// stopping the listener may wait for a round trip in flight.
+constexpr std::chrono::milliseconds kMostForTrivialStatements(2000);
+
+PgLimits ForTrivialStatements(PgLimits limits) {
+    if (limits.statement.count() <= 0 || limits.statement > kMostForTrivialStatements)
+        limits.statement = kMostForTrivialStatements;
+    limits.answerGrace = std::min(limits.answerGrace, kMostForTrivialStatements);
+    return limits;
+}
 
 }  // namespace
 
-PgChangeListener::PgChangeListener(std::string uri, PgLimits limits)
-    : uri_(std::move(uri)), limits_(limits), stopEvent_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+PgChangeListener::PgChangeListener(std::string uri, PgLimits limits,
+                                   std::chrono::milliseconds check)
+    : uri_(std::move(uri)),
+      limits_(ForTrivialStatements(limits)),
+      check_(std::max(check, std::chrono::milliseconds(1))),
+      stopEvent_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 PgChangeListener::~PgChangeListener() {
     if (stopEvent_ < 0) return;  // no thread was started
@@ -58,9 +74,12 @@ void PgChangeListener::Listen(PgConnection& connection) {
             if (payload == schema) ++count_;
         }
         pollfd waits[] = {{connection.Socket(), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
-        // The connection's keepalives bound how long a lost server goes unnoticed.
-        if (poll(waits, 2, -1) < 0 && errno != EINTR) return;
+        const int ready = poll(waits, 2, static_cast<int>(check_.count()));
+        if (ready < 0 && errno != EINTR) return;
         if (waits[1].revents != 0) return;
+        // Quiet for a while: a server that went away closes nothing over a dead path, so a
+        // round trip proves that it still hears this connection (it throws when unanswered).
+        if (ready == 0) connection.Exec("SELECT 1");
     }
 }
 

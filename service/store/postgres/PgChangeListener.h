@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -20,9 +21,11 @@ inline constexpr const char* kRecordChangesChannel = "prixolo_records";
 // on a connection and a thread of its own, started by the first Count(). While it is not
 // listening (not yet, or its connection was lost and is being reopened) Count() gives nothing;
 // each time it starts listening the count moves, since changes may have gone unheard meanwhile.
+// A connection quiet for `check` gets a round trip, bounded by the limits: one left unanswered
+// counts as lost.
 class PgChangeListener {
   public:
-    PgChangeListener(std::string uri, PgLimits limits);
+    PgChangeListener(std::string uri, PgLimits limits, std::chrono::milliseconds check);
     ~PgChangeListener();
     PgChangeListener(const PgChangeListener&) = delete;
     PgChangeListener& operator=(const PgChangeListener&) = delete;
@@ -31,13 +34,14 @@ class PgChangeListener {
 
   private:
     void Run();
-    // Listens until the connection is lost or the listener stops.
+    // Listens until the connection is lost or goes silent, or the listener stops.
     void Listen(PgConnection& connection);
     // False when the listener stops during the wait.
     bool WaitBeforeRetrying();
 
     const std::string uri_;
     const PgLimits limits_;
+    const std::chrono::milliseconds check_;
     std::atomic<std::uint64_t> count_{0};
     std::atomic<bool> listening_{false};
     std::once_flag started_;

@@ -1,6 +1,9 @@
 #include "service/store/postgres/PgConnection.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+
+#include <cerrno>
 
 #include "service/store/postgres/PgError.h"
 
@@ -59,7 +62,13 @@ PgResult PgConnection::Exec(const std::string& sql, std::initializer_list<PgPara
     return Exec(sql, std::vector<PgParam>(params));
 }
 
+void PgConnection::RequireUsable() const {
+    // An unanswered statement may still be in flight: nothing more goes out on this connection.
+    if (dropped_) throw PgError("PostgreSQL connection dropped after a statement went unanswered");
+}
+
 PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& params) {
+    RequireUsable();
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const PgParam& param : params) {
@@ -72,12 +81,12 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& 
     }
     const int count = static_cast<int>(values.size());
     if (count == 0) {
-        return Checked(
-            PQexecParams(connection_.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        return Answer(PQsendQueryParams(connection_.get(), sql.c_str(), 0, nullptr, nullptr,
+                                        nullptr, nullptr, 0));
     }
     const std::string& name = Prepared(sql, count);
-    return Checked(
-        PQexecPrepared(connection_.get(), name.c_str(), count, values.data(), nullptr, nullptr, 0));
+    return Answer(PQsendQueryPrepared(connection_.get(), name.c_str(), count, values.data(),
+                                      nullptr, nullptr, 0));
 }
 
 const std::string& PgConnection::Prepared(const std::string& sql, int parameterCount) {
@@ -86,12 +95,66 @@ const std::string& PgConnection::Prepared(const std::string& sql, int parameterC
         return known->second;
     }
     const std::string name = "prixolo_" + std::to_string(prepared_.size());
-    Checked(PQprepare(connection_.get(), name.c_str(), sql.c_str(), parameterCount, nullptr));
+    Answer(PQsendPrepare(connection_.get(), name.c_str(), sql.c_str(), parameterCount, nullptr));
     return prepared_.emplace(sql, name).first->second;
 }
 
 void PgConnection::ExecScript(const std::string& sql) {
-    Checked(PQexec(connection_.get(), sql.c_str()));
+    RequireUsable();
+    Answer(PQsendQuery(connection_.get(), sql.c_str()));
+}
+
+PgResult PgConnection::Answer(int sent) {
+    pg_conn* const connection = connection_.get();
+    if (sent == 0) throw PgError("PostgreSQL statement failed: " + TrimmedError(connection));
+    const bool bounded = limits_.statement.count() > 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + limits_.statement + limits_.answerGrace;
+    // As PQexec: the last result, or the first error. Every result is read, so that the
+    // connection is ready for the next statement.
+    using Owned = std::unique_ptr<pg_result, decltype(&PQclear)>;
+    Owned last(nullptr, PQclear);
+    Owned error(nullptr, PQclear);
+    for (;;) {
+        while (PQisBusy(connection)) {
+            WaitForData(deadline, bounded);
+            if (PQconsumeInput(connection) == 0) {
+                throw PgError("PostgreSQL connection lost: " + TrimmedError(connection));
+            }
+        }
+        Owned result(PQgetResult(connection), PQclear);
+        if (!result) break;
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            if (!error) error = std::move(result);
+        } else if (!error) {
+            last = std::move(result);
+        }
+    }
+    return Checked(error ? error.release() : last.release());
+}
+
+void PgConnection::WaitForData(std::chrono::steady_clock::time_point deadline, bool bounded) {
+    for (;;) {
+        int timeout = -1;
+        if (bounded) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                dropped_ = true;
+                throw PgError("PostgreSQL did not answer within " +
+                              std::to_string((limits_.statement + limits_.answerGrace).count()) +
+                              " ms; the connection is dropped");
+            }
+            timeout = static_cast<int>(left.count());
+        }
+        pollfd socket{PQsocket(connection_.get()), POLLIN, 0};
+        const int ready = poll(&socket, 1, timeout);
+        if (ready > 0) return;
+        if (ready < 0 && errno != EINTR) {
+            throw PgError("cannot wait for PostgreSQL's answer: errno " + std::to_string(errno));
+        }
+    }
 }
 
 PgResult PgConnection::Checked(pg_result* raw) const {
@@ -107,7 +170,9 @@ PgResult PgConnection::Checked(pg_result* raw) const {
     return result;
 }
 
-bool PgConnection::IsOpen() const { return PQstatus(connection_.get()) == CONNECTION_OK; }
+bool PgConnection::IsOpen() const {
+    return !dropped_ && PQstatus(connection_.get()) == CONNECTION_OK;
+}
 
 bool PgConnection::InTransaction() const {
     const PGTransactionStatusType status = PQtransactionStatus(connection_.get());
@@ -120,6 +185,7 @@ void PgConnection::Reconnect() {
     if (PQstatus(connection_.get()) != CONNECTION_OK) {
         throw PgError("cannot reconnect to PostgreSQL: " + TrimmedError(connection_.get()));
     }
+    dropped_ = false;
     ApplySessionSettings();
 }
 

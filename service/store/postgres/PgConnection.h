@@ -15,10 +15,13 @@ struct pg_conn;
 namespace prixolo::service {
 
 // Bounds on the waits of one connection: connecting, and any one statement (including the
-// time a statement waits for a row or table lock).
+// time a statement waits for a row or table lock). The server ends a statement at its bound; the
+// client waits for the answer that long and `answerGrace` more, then takes the server, or the
+// way to it, for gone and drops the connection.
 struct PgLimits {
     std::chrono::seconds connect{10};
     std::chrono::milliseconds statement{30000};
+    std::chrono::milliseconds answerGrace{5000};
 };
 
 // One connection to PostgreSQL, opened from a libpq URI or key=value string. Statements run
@@ -34,7 +37,7 @@ class PgConnection {
     // Several statements without parameters, such as a schema migration.
     void ExecScript(const std::string& sql);
 
-    // False once the server connection is lost.
+    // False once the server connection is lost, or a statement's answer did not come in time.
     bool IsOpen() const;
     // True while a transaction block is open or failed.
     bool InTransaction() const;
@@ -49,7 +52,15 @@ class PgConnection {
 
   private:
     void ApplySessionSettings();
+    // Throws PgError once a statement went unanswered, until Reconnect().
+    void RequireUsable() const;
     PgResult Checked(pg_result* raw) const;
+    // The answer to the statement just sent (`sent` is what the send call returned): the last
+    // result, or the first error, thrown as PgError. Waits within the limits.
+    PgResult Answer(int sent);
+    // Waits until the socket has data to read; throws PgError and drops the connection past
+    // `deadline`.
+    void WaitForData(std::chrono::steady_clock::time_point deadline, bool bounded);
     // The server-side name of `sql`, preparing it first when this connection has not yet.
     const std::string& Prepared(const std::string& sql, int parameterCount);
 
@@ -59,6 +70,7 @@ class PgConnection {
     PgLimits limits_;
     std::unique_ptr<pg_conn, Finish> connection_;
     std::unordered_map<std::string, std::string> prepared_;  // statement text to name
+    bool dropped_ = false;  // a statement went unanswered: the connection must be reopened
 };
 
 }  // namespace prixolo::service

@@ -20,7 +20,7 @@ constexpr int kOutOfStock = kPgOutOfStock;
 PgStore::PgStore(const std::string& uri, PgStoreOptions options)
     : pool_(uri, options.connections, options.connectionWait, options.limits),
       hosts_(CompiledHostSettings()),
-      changes_(uri, options.limits) {
+      changes_(uri, options.limits, options.changeListenerCheck) {
     try {
         MigratePgSchema(*pool_.Acquire(), options.migrationWait);
     } catch (const PgError& error) {

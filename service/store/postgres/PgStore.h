@@ -19,6 +19,10 @@ struct PgStoreOptions {
     std::chrono::milliseconds connectionWait{10000};  // for a free pooled connection
     std::chrono::milliseconds migrationWait{60000};   // for another instance's migration
     PgLimits limits;
+    // How long the connection that hears other instances' changes may stay quiet before a round
+    // trip checks that the server still hears it: a dead path to the server ends its
+    // announcements without a word, and lookups would keep records that changed meanwhile.
+    std::chrono::milliseconds changeListenerCheck{5000};
 };
 
 // The store on PostgreSQL, shared by any number of service instances. Opening it applies the

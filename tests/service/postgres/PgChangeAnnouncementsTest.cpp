@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "service/store/postgres/PgChangeListener.h"
+#include "tests/service/postgres/FreezingProxy.h"
 #include "tests/service/postgres/PgStoreFixture.h"
 
 namespace prixolo::service {
@@ -159,6 +160,38 @@ TEST_F(PgChangeAnnouncementsTest,
     const std::optional<std::uint64_t> third = CountOtherThan(watcher, again);
     ASSERT_TRUE(third);
     EXPECT_NE(*third, *again);
+}
+
+// The path to the server dies without a word (no error, nothing closed): the listener's round
+// trip finds it out, and it listens again on a new connection.
+TEST_F(PgChangeAnnouncementsTest, AListenerCutOffWithoutAWordListensAgain) {
+    const PgResult server = Connect().Exec("SELECT host(inet_server_addr()), inet_server_port()");
+    if (server.IsNull(0, 0)) GTEST_SKIP() << "the test server is not reached over TCP";
+    testing::FreezingProxy proxy(server.Text(0, 0), static_cast<int>(server.Int64(0, 1)));
+    PgStoreOptions options;
+    options.limits = PgLimits{2s, 300ms, 200ms};
+    options.changeListenerCheck = 100ms;
+    // libpq takes the later of two hosts and ports, so every connection goes through the proxy.
+    PgStore watcher(schema_->Uri() + "&host=127.0.0.1&port=" + std::to_string(proxy.Port()),
+                    options);
+    const std::optional<std::uint64_t> first = CountOtherThan(watcher, std::nullopt);
+    ASSERT_TRUE(first) << "never started listening";
+
+    proxy.FreezeOpenConnections();
+    store_->RecordLooks(itemId_, "a title the cut-off listener cannot hear", "");
+    // Listening again, the count moves: the change above may have gone unheard.
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    std::optional<std::uint64_t> again = watcher.ChangeCount();
+    while ((!again || again == first) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        again = watcher.ChangeCount();
+    }
+    ASSERT_TRUE(again && again != first) << "went on giving the count from before the cut";
+
+    store_->RecordLooks(itemId_, "a title heard again", "");
+    const std::optional<std::uint64_t> heard = CountOtherThan(watcher, again);
+    ASSERT_TRUE(heard);
+    EXPECT_NE(*heard, *again);
 }
 
 }  // namespace

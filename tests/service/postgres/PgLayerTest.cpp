@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "service/store/postgres/PgConnectionPool.h"
 #include "service/store/postgres/PgError.h"
 #include "service/store/postgres/PgTransaction.h"
+#include "tests/service/postgres/FreezingProxy.h"
 #include "tests/service/postgres/TestPostgres.h"
 
 namespace prixolo::service {
@@ -195,6 +197,45 @@ TEST_F(PgLayerTest, StatementLongerThanItsBoundIsCancelled) {
         EXPECT_EQ(error.SqlState(), "57014") << error.what();  // query cancelled
     }
     EXPECT_EQ(bounded.Exec("SELECT 2").Int64(0, 0), 2);
+}
+
+// A server gone silent (a dead network path, a frozen machine) sends no error and closes
+// nothing: the client's own bound must end the wait.
+TEST_F(PgLayerTest, AStatementLeftUnansweredFailsWithinItsBoundAndTheConnectionIsReopened) {
+    const PgResult server =
+        connection_->Exec("SELECT host(inet_server_addr()), inet_server_port()");
+    if (server.IsNull(0, 0)) GTEST_SKIP() << "the test server is not reached over TCP";
+    testing::FreezingProxy proxy(server.Text(0, 0), static_cast<int>(server.Int64(0, 1)));
+    // libpq takes the later of two hosts and ports, so the connection goes through the proxy.
+    const std::string throughProxy =
+        schema_->Uri() + "&host=127.0.0.1&port=" + std::to_string(proxy.Port());
+    PgConnection connection(throughProxy, PgLimits{2s, 300ms, 200ms});
+    ASSERT_EQ(proxy.Accepted(), 1);
+    EXPECT_EQ(connection.Exec("SELECT 1").Int64(0, 0), 1);
+
+    proxy.FreezeOpenConnections();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        connection.Exec("SELECT $1::int", {2});
+        ADD_FAILURE() << "a statement through a dead path was answered";
+    } catch (const PgError& error) {
+        EXPECT_NE(std::string(error.what()).find("did not answer within 500 ms"), std::string::npos)
+            << error.what();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 500ms);
+    EXPECT_LT(waited, 10s) << "waited past the statement's bound";
+    EXPECT_FALSE(connection.IsOpen());
+
+    try {
+        connection.Exec("SELECT 4");
+        ADD_FAILURE() << "a dropped connection took another statement";
+    } catch (const PgError& error) {
+        EXPECT_NE(std::string(error.what()).find("dropped"), std::string::npos) << error.what();
+    }
+    connection.Reconnect();  // a new connection goes through
+    EXPECT_TRUE(connection.IsOpen());
+    EXPECT_EQ(connection.Exec("SELECT $1::int", {3}).Int64(0, 0), 3);
 }
 
 TEST_F(PgLayerTest, PoolWaitsBoundedlyAndReplacesLostConnections) {
