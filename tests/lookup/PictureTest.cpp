@@ -155,16 +155,19 @@ INSTANTIATE_TEST_SUITE_P(Bombs, OversizedPicture,
                                            BadCase{"GifFrame", GifFrameBomb, Maker<GifPicture>()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GifPicture, KeepsEveryFrameWithItsBlocks) {
-    const QByteArray original = SampleGif();
+// What GifPicture saves of `original`, which holds `frames` frames.
+QByteArray SavedGif(const QByteArray& original, int frames) {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("saved.gif"));
     GifPicture picture;
     picture.LoadFromBytes(original);
-    ASSERT_EQ(picture.FrameCount(), 2);
+    EXPECT_EQ(picture.FrameCount(), frames);
     picture.SaveToFile(path);
+    return ReadAll(path);
+}
 
-    const QByteArray saved = ReadAll(path);
+TEST(GifPicture, KeepsEveryFrameWithItsBlocks) {
+    const QByteArray saved = SavedGif(SampleGif(), 2);
     GifPicture again;
     again.LoadFromBytes(saved);
     EXPECT_EQ(again.FrameCount(), 2);
@@ -181,19 +184,12 @@ TEST(GifPicture, KeepsEveryFrameWithItsBlocks) {
     EXPECT_EQ(delays, (std::vector<int>{100, 200})) << "each frame keeps its delay";
 }
 
-// Frames with and without colour maps of their own, in both orders: each is saved with its own
-// colours (the sanitizer build also checks that no colour map is lost on the way).
+// Frames with colour maps of their own, then one without: each is saved with its colours (the
+// sanitizer build also checks that no colour map is lost on the way).
 TEST(GifPicture, KeepsEachFramesOwnColours) {
     const QByteArray original = GifWithFrameColours();
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("saved.gif"));
-    GifPicture picture;
-    picture.LoadFromBytes(original);
-    ASSERT_EQ(picture.FrameCount(), 3);
-    picture.SaveToFile(path);
-
     const std::vector<QImage> before = DecodeFrames(original);
-    const std::vector<QImage> after = DecodeFrames(ReadAll(path));
+    const std::vector<QImage> after = DecodeFrames(SavedGif(original, 3));
     ASSERT_EQ(before.size(), 3u);
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t frame = 0; frame < before.size(); ++frame)

@@ -1,5 +1,6 @@
 #include "tests/support/PictureFixtures.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -82,6 +83,20 @@ void PutGifFrame(GifFileType* gif, int frame, int delay, bool interlace,
     }
 }
 
+// A GIF89a encoder writing into `bytes`, its 6x5 screen over four colours already put.
+GifFileType* StartSampleGif(QByteArray& bytes) {
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, AppendToBytes, &error);
+    if (!gif) throw std::runtime_error("cannot start a sample GIF");
+    EGifSetGifVersion(gif, true);
+    GifColorType colors[] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    const int screen = EGifPutScreenDesc(gif, 6, 5, 2, 0, map);  // copies the map
+    GifFreeMapObject(map);
+    Require(screen, "screen");
+    return gif;
+}
+
 }  // namespace
 
 QImage SampleImage() {
@@ -99,15 +114,7 @@ QByteArray SampleJpeg() { return Encode(SampleImage(), "jpeg"); }
 
 QByteArray SampleGif() {
     QByteArray bytes;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&bytes, AppendToBytes, &error);
-    if (!gif) throw std::runtime_error("cannot start a sample GIF");
-    EGifSetGifVersion(gif, true);
-    GifColorType colors[] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-    ColorMapObject* map = GifMakeMapObject(4, colors);
-    const int screen = EGifPutScreenDesc(gif, 6, 5, 2, 0, map);  // copies the map
-    GifFreeMapObject(map);
-    Require(screen, "screen");
+    GifFileType* gif = StartSampleGif(bytes);
     Require(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), "application block");
     Require(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0"), "application block");
     const GifByteType loopForever[] = {1, 0, 0};
@@ -116,37 +123,23 @@ QByteArray SampleGif() {
     PutGifFrame(gif, 0, 10, false);
     PutGifFrame(gif, 1, 20, true);
     Require(EGifPutComment(gif, "made for the picture tests"), "comment");
+    int error = 0;
     Require(EGifCloseFile(gif, &error), "close");
     return bytes;
 }
 
 QByteArray GifWithFrameColours() {
     QByteArray bytes;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&bytes, AppendToBytes, &error);
-    if (!gif) throw std::runtime_error("cannot start a sample GIF");
-    EGifSetGifVersion(gif, true);
-    GifColorType screenColours[] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    GifFileType* gif = StartSampleGif(bytes);
     GifColorType warm[] = {{255, 255, 0}, {255, 128, 0}, {128, 0, 0}, {255, 255, 255}};
     GifColorType cold[] = {{0, 255, 255}, {0, 0, 128}, {128, 128, 255}, {64, 64, 64}};
-    ColorMapObject* screenMap = GifMakeMapObject(4, screenColours);
-    ColorMapObject* warmMap = GifMakeMapObject(4, warm);
-    ColorMapObject* coldMap = GifMakeMapObject(4, cold);
-    const int screen = EGifPutScreenDesc(gif, 6, 5, 2, 0, screenMap);  // copies the map
-    GifFreeMapObject(screenMap);
-    try {
-        Require(screen, "screen");
-        PutGifFrame(gif, 0, 10, false, warmMap);
-        PutGifFrame(gif, 1, 10, false, coldMap);
-        PutGifFrame(gif, 2, 10, false);
-    } catch (...) {
-        GifFreeMapObject(warmMap);
-        GifFreeMapObject(coldMap);
-        EGifCloseFile(gif, &error);
-        throw;
-    }
-    GifFreeMapObject(warmMap);
-    GifFreeMapObject(coldMap);
+    using ColourMap = std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)>;
+    const ColourMap warmMap(GifMakeMapObject(4, warm), GifFreeMapObject);
+    const ColourMap coldMap(GifMakeMapObject(4, cold), GifFreeMapObject);
+    PutGifFrame(gif, 0, 10, false, warmMap.get());
+    PutGifFrame(gif, 1, 10, false, coldMap.get());
+    PutGifFrame(gif, 2, 10, false);
+    int error = 0;
     Require(EGifCloseFile(gif, &error), "close");
     return bytes;
 }
