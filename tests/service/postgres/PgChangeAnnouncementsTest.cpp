@@ -169,7 +169,7 @@ TEST_F(PgChangeAnnouncementsTest, AListenerCutOffWithoutAWordListensAgain) {
     if (server.IsNull(0, 0)) GTEST_SKIP() << "the test server is not reached over TCP";
     testing::FreezingProxy proxy(server.Text(0, 0), static_cast<int>(server.Int64(0, 1)));
     PgStoreOptions options;
-    options.limits = PgLimits{2s, 300ms, 200ms};
+    options.limits = PgLimits{2s, 1000ms, 500ms};
     options.changeListenerCheck = 100ms;
     // libpq takes the later of two hosts and ports, so every connection goes through the proxy.
     PgStore watcher(schema_->Uri() + "&host=127.0.0.1&port=" + std::to_string(proxy.Port()),

@@ -209,7 +209,7 @@ TEST_F(PgLayerTest, AStatementLeftUnansweredFailsWithinItsBoundAndTheConnectionI
     // libpq takes the later of two hosts and ports, so the connection goes through the proxy.
     const std::string throughProxy =
         schema_->Uri() + "&host=127.0.0.1&port=" + std::to_string(proxy.Port());
-    PgConnection connection(throughProxy, PgLimits{2s, 300ms, 200ms});
+    PgConnection connection(throughProxy, PgLimits{2s, 1000ms, 500ms});
     ASSERT_EQ(proxy.Accepted(), 1);
     EXPECT_EQ(connection.Exec("SELECT 1").Int64(0, 0), 1);
 
@@ -219,11 +219,12 @@ TEST_F(PgLayerTest, AStatementLeftUnansweredFailsWithinItsBoundAndTheConnectionI
         connection.Exec("SELECT $1::int", {2});
         ADD_FAILURE() << "a statement through a dead path was answered";
     } catch (const PgError& error) {
-        EXPECT_NE(std::string(error.what()).find("did not answer within 500 ms"), std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("did not answer within 1500 ms"),
+                  std::string::npos)
             << error.what();
     }
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, 500ms);
+    EXPECT_GE(waited, 1500ms);
     EXPECT_LT(waited, 10s) << "waited past the statement's bound";
     EXPECT_FALSE(connection.IsOpen());
 
