@@ -93,8 +93,9 @@ TEST(PictureFolder, PicturesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadOnl
         child.start(command, arguments);
         ASSERT_TRUE(child.waitForFinished(kWaitMs)) << "the program did not end";
         EXPECT_EQ(child.exitCode(), 0);
-        EXPECT_EQ(QString::fromLocal8Bit(child.readAllStandardOutput()),
-                  QStringLiteral("main-window-shown engine=no\npicture-shown yes\n"));
+        EXPECT_EQ(
+            QString::fromLocal8Bit(child.readAllStandardOutput()),
+            QStringLiteral("main-window-shown engine=no image-plugins=no\npicture-shown yes\n"));
 
         const QDir cacheFolder(cacheHome.filePath(QStringLiteral("prixolo")));
         const QDir& expected = c.readOnly ? cacheFolder : programFolder;
