@@ -70,9 +70,20 @@ void ReadExtension(GifFileType& gif) {
     }
 }
 
-// Interlaced frames carry their rows in four passes: these rows first, then every step-th.
-constexpr int kInterlacedFirstRow[] = {0, 4, 2, 1};
-constexpr int kInterlacedRowStep[] = {8, 8, 4, 2};
+// Calls `visit(row)` for each row of a frame in the order its file holds them: top to bottom,
+// or, interlaced, in four passes (these rows first, then every step-th). Rasters are kept in
+// display order.
+template <typename Visit>
+void ForEachRowInFileOrder(const GifImageDesc& desc, Visit visit) {
+    static constexpr int kFirstRow[] = {0, 4, 2, 1};
+    static constexpr int kRowStep[] = {8, 8, 4, 2};
+    const int passes = desc.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int first = desc.Interlace ? kFirstRow[pass] : 0;
+        const int step = desc.Interlace ? kRowStep[pass] : 1;
+        for (int row = first; row < desc.Height; row += step) visit(row);
+    }
+}
 
 // Reads one frame's descriptor, checks its size against the limits (rasterBytes counts the
 // pixels of all frames so far), then its pixels.
@@ -88,18 +99,9 @@ void ReadFrame(GifFileType& gif, qint64& rasterBytes) {
     // Allocated with malloc: DGifCloseFile frees it with the frame.
     frame.RasterBits = static_cast<GifPixelType*>(std::malloc(static_cast<std::size_t>(size)));
     if (!frame.RasterBits) throw PictureError("out of memory for a GIF frame");
-    if (desc.Interlace) {
-        // The raster is kept in display order.
-        for (int pass = 0; pass < 4; ++pass) {
-            for (int row = kInterlacedFirstRow[pass]; row < desc.Height;
-                 row += kInterlacedRowStep[pass]) {
-                Check(DGifGetLine(&gif, frame.RasterBits + qint64{row} * desc.Width, desc.Width),
-                      gif);
-            }
-        }
-    } else {
-        Check(DGifGetLine(&gif, frame.RasterBits, static_cast<int>(size)), gif);
-    }
+    ForEachRowInFileOrder(desc, [&](int row) {
+        Check(DGifGetLine(&gif, frame.RasterBits + qint64{row} * desc.Width, desc.Width), gif);
+    });
     frame.ExtensionBlocks = gif.ExtensionBlocks;
     frame.ExtensionBlockCount = gif.ExtensionBlockCount;
     gif.ExtensionBlocks = nullptr;
@@ -146,16 +148,9 @@ void PutFrame(GifFileType& gif, const SavedImage& frame) {
     CheckWrite(EGifPutImageDesc(&gif, desc.Left, desc.Top, desc.Width, desc.Height, desc.Interlace,
                                 desc.ColorMap),
                gif);
-    // From the raster in display order, in the four passes when interlaced.
-    const int passes = desc.Interlace ? 4 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        const int first = desc.Interlace ? kInterlacedFirstRow[pass] : 0;
-        const int step = desc.Interlace ? kInterlacedRowStep[pass] : 1;
-        for (int row = first; row < desc.Height; row += step) {
-            CheckWrite(EGifPutLine(&gif, frame.RasterBits + qint64{row} * desc.Width, desc.Width),
-                       gif);
-        }
-    }
+    ForEachRowInFileOrder(desc, [&](int row) {
+        CheckWrite(EGifPutLine(&gif, frame.RasterBits + qint64{row} * desc.Width, desc.Width), gif);
+    });
 }
 
 // What EGifSpew writes, frame by frame.
