@@ -187,8 +187,10 @@ TEST_F(AlertDeliveryTest, ASlowChannelHoldsNeitherTheOtherChannelsNorTheStop) {
     store_.AddAlert(Alert(2, now));
     delivery.Wake();
 
-    EXPECT_TRUE(Eventually([&] { return quick->Calls().size() == 2; }));
+    // The slow worker may reach its first attempt only after the quick one has finished both.
+    EXPECT_TRUE(Eventually([&] { return quick->Calls().size() == 2 && !slow->Calls().empty(); }));
     EXPECT_TRUE(store_.Read(2, "webhook quick").delivered);
+    std::this_thread::sleep_for(50ms);
     EXPECT_EQ(slow->Calls().size(), 1U);  // still on the first alert
 
     // The stop cuts the slow attempt short; it stays due and is not counted as given up.
