@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Instructions per lookup of prixolo-service under callgrind: N lookups of distinct items among
-# 10^4 (100 points each), so none is answered from the record cache, asked one after another over
-# one keep-alive connection. Instruction counts do not depend on the machine's load.
-# Usage: bench/service/lookup-callgrind.sh [BUILD_DIR] [LOOKUPS] [OUT_FILE]
+# 10^4 (100 points each), so none is answered from the record cache (cold), or N lookups of one
+# item that the warm-up put in the cache (hot), asked one after another over one keep-alive
+# connection. Instruction counts do not depend on the machine's load.
+# Usage: bench/service/lookup-callgrind.sh [BUILD_DIR] [LOOKUPS] [OUT_FILE] [cold|hot]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 lookups=${2:-2000}
 out=${3:-callgrind.lookups}
+mode=${4:-cold}
+[[ "$mode" == cold || "$mode" == hot ]] || { echo "mode is cold or hot, not $mode" >&2; exit 2; }
 readonly items=10000 port=18095
 readonly stamp="$(($(date +%s) + 8 * 3600))839"  # an asker in China (+8 h) now, as the lookup sends it
 work=$(mktemp -d)
@@ -37,6 +40,7 @@ callgrind_control -z "$service_pid" >/dev/null 2>&1
 # 7919 is prime to 10^4, so the first LOOKUPS multiples name distinct items.
 for ((k = 1; k <= lookups; k++)); do
     id=$((100000000000 + (k * 7919) % items))
+    [[ "$mode" == hot ]] && id=100000000000
     echo "url = \"http://127.0.0.1:$port/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/$id.html&_=$stamp\""
     echo "output = /dev/null"
 done >"$work/curl.conf"
@@ -49,4 +53,4 @@ service_pid=""
 dump=$(ls "$work"/callgrind.out.* | head -1)
 cp "$dump" "$out"
 total=$(callgrind_annotate "$out" 2>/dev/null | grep -m1 -E 'PROGRAM TOTALS' | awk '{gsub(",", "", $1); print $1}')
-echo "lookups: $lookups, instructions: $total, per lookup: $((total / lookups))"
+echo "$mode lookups: $lookups, instructions: $total, per lookup: $((total / lookups))"
