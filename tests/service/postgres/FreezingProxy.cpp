@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "tests/support/TestSockets.h"
+
 namespace prixolo::service::testing {
 namespace {
 
@@ -28,15 +30,7 @@ sockaddr_in Address(const std::string& ip, int port) {
 
 FreezingProxy::FreezingProxy(const std::string& upstreamAddress, int upstreamPort)
     : upstreamAddress_(upstreamAddress), upstreamPort_(upstreamPort) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Address("127.0.0.1", 0);
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
-        listen(listener_, 16)) {
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = ListenOnLoopback(port_);
     stop_ = eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] { Run(); });
 }
@@ -120,6 +114,16 @@ bool FreezingProxy::Pass(int from, int to) {
         sent += put;
     }
     return true;
+}
+
+std::unique_ptr<FreezingProxy> ProxyInFrontOf(PgConnection& connection) {
+    const PgResult server = connection.Exec("SELECT host(inet_server_addr()), inet_server_port()");
+    if (server.IsNull(0, 0)) return nullptr;
+    return std::make_unique<FreezingProxy>(server.Text(0, 0), static_cast<int>(server.Int64(0, 1)));
+}
+
+std::string UriThrough(const std::string& uri, const FreezingProxy& proxy) {
+    return uri + "&host=127.0.0.1&port=" + std::to_string(proxy.Port());
 }
 
 }  // namespace prixolo::service::testing

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "service/store/postgres/PgConnection.h"
+
 namespace prixolo::service::testing {
 
 // A TCP relay on 127.0.0.1 in front of another address. Its connections can be frozen: a frozen
@@ -46,5 +48,12 @@ class FreezingProxy {
     std::vector<std::unique_ptr<Relay>> relays_;
     std::thread thread_;
 };
+
+// A proxy in front of the server `connection` reaches, or nothing when it is not reached over TCP.
+std::unique_ptr<FreezingProxy> ProxyInFrontOf(PgConnection& connection);
+
+// `uri` with the proxy's host and port added: libpq takes the later of two, so every connection
+// opened from it goes through the proxy.
+std::string UriThrough(const std::string& uri, const FreezingProxy& proxy);
 
 }  // namespace prixolo::service::testing

@@ -165,19 +165,17 @@ TEST_F(PgChangeAnnouncementsTest,
 // The path to the server dies without a word (no error, nothing closed): the listener's round
 // trip finds it out, and it listens again on a new connection.
 TEST_F(PgChangeAnnouncementsTest, AListenerCutOffWithoutAWordListensAgain) {
-    const PgResult server = Connect().Exec("SELECT host(inet_server_addr()), inet_server_port()");
-    if (server.IsNull(0, 0)) GTEST_SKIP() << "the test server is not reached over TCP";
-    testing::FreezingProxy proxy(server.Text(0, 0), static_cast<int>(server.Int64(0, 1)));
+    PgConnection direct = Connect();
+    const std::unique_ptr<testing::FreezingProxy> proxy = testing::ProxyInFrontOf(direct);
+    if (!proxy) GTEST_SKIP() << "the test server is not reached over TCP";
     PgStoreOptions options;
     options.limits = PgLimits{2s, 1000ms, 500ms};
     options.changeListenerCheck = 100ms;
-    // libpq takes the later of two hosts and ports, so every connection goes through the proxy.
-    PgStore watcher(schema_->Uri() + "&host=127.0.0.1&port=" + std::to_string(proxy.Port()),
-                    options);
+    PgStore watcher(testing::UriThrough(schema_->Uri(), *proxy), options);
     const std::optional<std::uint64_t> first = CountOtherThan(watcher, std::nullopt);
     ASSERT_TRUE(first) << "never started listening";
 
-    proxy.FreezeOpenConnections();
+    proxy->FreezeOpenConnections();
     store_->RecordLooks(itemId_, "a title the cut-off listener cannot hear", "");
     // Listening again, the count moves: the change above may have gone unheard.
     const auto deadline = std::chrono::steady_clock::now() + kBound;

@@ -202,18 +202,14 @@ TEST_F(PgLayerTest, StatementLongerThanItsBoundIsCancelled) {
 // A server gone silent (a dead network path, a frozen machine) sends no error and closes
 // nothing: the client's own bound must end the wait.
 TEST_F(PgLayerTest, AStatementLeftUnansweredFailsWithinItsBoundAndTheConnectionIsReopened) {
-    const PgResult server =
-        connection_->Exec("SELECT host(inet_server_addr()), inet_server_port()");
-    if (server.IsNull(0, 0)) GTEST_SKIP() << "the test server is not reached over TCP";
-    testing::FreezingProxy proxy(server.Text(0, 0), static_cast<int>(server.Int64(0, 1)));
-    // libpq takes the later of two hosts and ports, so the connection goes through the proxy.
-    const std::string throughProxy =
-        schema_->Uri() + "&host=127.0.0.1&port=" + std::to_string(proxy.Port());
-    PgConnection connection(throughProxy, PgLimits{2s, 1000ms, 500ms});
-    ASSERT_EQ(proxy.Accepted(), 1);
+    const std::unique_ptr<testing::FreezingProxy> proxy = testing::ProxyInFrontOf(*connection_);
+    if (!proxy) GTEST_SKIP() << "the test server is not reached over TCP";
+    PgConnection connection(testing::UriThrough(schema_->Uri(), *proxy),
+                            PgLimits{2s, 1000ms, 500ms});
+    ASSERT_EQ(proxy->Accepted(), 1);
     EXPECT_EQ(connection.Exec("SELECT 1").Int64(0, 0), 1);
 
-    proxy.FreezeOpenConnections();
+    proxy->FreezeOpenConnections();
     const auto start = std::chrono::steady_clock::now();
     try {
         connection.Exec("SELECT $1::int", {2});
