@@ -76,7 +76,10 @@ std::string LookupAnswers::Written(const ItemKey& key, const ItemRecord& record,
                                    std::chrono::seconds offset, const Taken& taken) {
     std::string body = WriteRecord(record, offset);
     metrics_.CountLookup(body != kNoRecord);
-    cache_.Put(key.Text(), offset, body, taken.generation, taken.storeCount);
+    // A record read from an older snapshot is kept under the count it was read at, so that the
+    // cache never takes it for the record as of a later count.
+    cache_.Put(key.Text(), offset, body, taken.generation,
+               record.changeCount ? record.changeCount : taken.storeCount);
     return body;
 }
 

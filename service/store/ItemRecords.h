@@ -27,6 +27,9 @@ struct ItemRecord {
     std::optional<std::int64_t> currentPriceFen;  // the last known price, also when out of stock
     std::vector<PricePoint> points;               // oldest first; changes only
     Seconds lastRequestedAt = 0;                  // when someone last asked for it
+    // The store's ChangeCount() as of this read, when the store reads records from a snapshot
+    // that may be older than what ChangeCount() gives at the time.
+    std::optional<std::uint64_t> changeCount;
 };
 
 struct ItemStatus {

@@ -51,6 +51,13 @@ void SqliteConnection::Execute(const std::string& sql) {
     }
 }
 
+std::unique_ptr<SqliteConnection> OpenSqliteReader(const std::string& path) {
+    auto connection = std::make_unique<SqliteConnection>(path);
+    connection->Execute("PRAGMA query_only=ON");
+    connection->Execute("PRAGMA mmap_size=1073741824");
+    return connection;
+}
+
 int SqliteConnection::Changes() const { return sqlite3_changes(db_); }
 
 void SqliteConnection::RollbackQuietly() noexcept {

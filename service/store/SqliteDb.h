@@ -4,6 +4,7 @@
 // StoreError with SQLite's message.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,11 @@ class SqliteConnection {
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> kept_;
 };
+
+// A connection that only reads, and maps the file instead of copying its pages in with a system
+// call each: the kernel's page cache is shared by all readers, where each connection's own cache
+// would hold its own copies.
+std::unique_ptr<SqliteConnection> OpenSqliteReader(const std::string& path);
 
 class SqliteStatement {
   public:

@@ -1,5 +1,6 @@
 #include "service/store/SqliteStore.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -147,10 +148,12 @@ CREATE TRIGGER price_point_removed AFTER DELETE ON price_point
 constexpr int kInStock = kSqliteInStock;
 constexpr int kOutOfStock = kSqliteOutOfStock;
 constexpr std::size_t kMostIdleReaders = 16;
-// Readers map the file instead of copying its pages in with a system call each; the kernel's page
-// cache is shared by all of them, where each connection's own cache would hold its own copies.
-constexpr const char* kReaderMapping = "PRAGMA mmap_size=1073741824";
 constexpr std::size_t kUsualRecordPoints = 256;
+// How long a record reader may keep reading one snapshot: other processes' commits (admin
+// commands) show within this time; this process's own show at once.
+constexpr std::chrono::milliseconds kRecordSnapshotAge(10);
+// What SQLite checkpoints at by default; the commit hook takes over its automatic checkpoint.
+constexpr int kAutoCheckpointPages = 1000;
 
 void Configure(SqliteConnection& connection) {
     connection.Execute("PRAGMA journal_mode=WAL");
@@ -158,6 +161,18 @@ void Configure(SqliteConnection& connection) {
     // the last commits on a power failure, and spares an fsync per observation.
     connection.Execute("PRAGMA synchronous=NORMAL");
     connection.Execute("PRAGMA foreign_keys=ON");
+}
+
+bool InWalMode(SqliteConnection& connection) {
+    SqliteStatement mode(connection, "PRAGMA journal_mode");
+    return mode.Step() && mode.Text(0) == "wal";
+}
+
+// Sets the writer up and gives how long record readers may keep a snapshot: without WAL, a
+// reader's open snapshot would hold the writer off, so none is kept.
+std::chrono::milliseconds ConfigureWriter(SqliteConnection& writer) {
+    Configure(writer);
+    return InWalMode(writer) ? kRecordSnapshotAge : std::chrono::milliseconds(0);
 }
 
 void Migrate(SqliteConnection& connection) {
@@ -188,9 +203,21 @@ SqliteStore::ReaderLease::~ReaderLease() {
 }
 
 SqliteStore::SqliteStore(const std::string& path)
-    : path_(path), writer_(path), opened_(FileIdentity::Of(path)), hosts_(CompiledHostSettings()) {
-    Configure(writer_);
+    : path_(path),
+      writer_(path),
+      opened_(FileIdentity::Of(path)),
+      recordReaders_(path, writerCommits_, ConfigureWriter(writer_)),
+      hosts_(CompiledHostSettings()) {
     Migrate(writer_);
+    sqlite3_wal_hook(writer_.Handle(), &SqliteStore::AfterWriterCommit, this);
+}
+
+int SqliteStore::AfterWriterCommit(void* store, sqlite3* db, const char* database, int walPages) {
+    auto& self = *static_cast<SqliteStore*>(store);
+    ++self.writerCommits_;
+    self.recordReaders_.EndIdleSnapshots();
+    if (walPages >= kAutoCheckpointPages) sqlite3_wal_checkpoint(db, database);
+    return SQLITE_OK;
 }
 
 bool SqliteStore::SameFile() const { return !opened_ || FileIdentity::Of(path_) == opened_; }
@@ -213,10 +240,7 @@ SqliteStore::ReaderLease SqliteStore::Reader() {
             return ReaderLease(*this, std::move(connection));
         }
     }
-    auto connection = std::make_unique<SqliteConnection>(path_);
-    connection->Execute("PRAGMA query_only=ON");
-    connection->Execute(kReaderMapping);
-    return ReaderLease(*this, std::move(connection));
+    return ReaderLease(*this, OpenSqliteReader(path_));
 }
 
 std::optional<std::uint64_t> SqliteStore::ChangeCount() {
@@ -283,33 +307,39 @@ bool SqliteStore::Untrack(const ItemKey& key) {
 }
 
 std::optional<ItemRecord> SqliteStore::ReadRecord(const ItemKey& key) {
-    ReaderLease reader = Reader();
-    // One read transaction, so the item row and its points agree. (One joined statement would
-    // do that too, but copies the item's texts again for every point.)
-    const SqliteReadTransaction transaction(*reader);
+    // The item row and its points come from the reader's one snapshot, so they agree. (One
+    // joined statement would do that too, but copies the item's texts again for every point.)
+    SqliteSnapshotReaders::Lease reader = recordReaders_.Take();
+    try {
+        SqliteStatement item(*reader,
+                             "SELECT id, title, image_url, cur_price_fen, last_requested_at "
+                             "FROM item WHERE shop = ? AND shop_code = ? AND shop_item_id = ?",
+                             SqliteStatement::Keep{});
+        BindKey(item, 1, key);
+        if (!item.Step()) return std::nullopt;
+        ItemRecord record;
+        record.itemId = item.Int(0);
+        record.key = key;
+        record.title = item.Text(1);
+        record.imageUrl = item.Text(2);
+        record.currentPriceFen = item.OptionalInt(3);
+        record.lastRequestedAt = item.Int(4);
+        record.changeCount = reader.ChangeCount();
 
-    SqliteStatement item(*reader,
-                         "SELECT id, title, image_url, cur_price_fen, last_requested_at FROM item "
-                         "WHERE shop = ? AND shop_code = ? AND shop_item_id = ?",
-                         SqliteStatement::Keep{});
-    BindKey(item, 1, key);
-    if (!item.Step()) return std::nullopt;
-    ItemRecord record;
-    record.itemId = item.Int(0);
-    record.key = key;
-    record.title = item.Text(1);
-    record.imageUrl = item.Text(2);
-    record.currentPriceFen = item.OptionalInt(3);
-    record.lastRequestedAt = item.Int(4);
-
-    SqliteStatement points(*reader,
-                           "SELECT t, price_fen FROM price_point WHERE item_id = ? ORDER BY t",
-                           SqliteStatement::Keep{});
-    points.Bind(1, record.itemId);
-    // Spares the vector its doublings for a usual record (a point a look, a few looks a day).
-    record.points.reserve(kUsualRecordPoints);
-    while (points.Step()) record.points.push_back(PricePoint{points.Int(0), points.OptionalInt(1)});
-    return record;
+        SqliteStatement points(*reader,
+                               "SELECT t, price_fen FROM price_point WHERE item_id = ? ORDER BY t",
+                               SqliteStatement::Keep{});
+        points.Bind(1, record.itemId);
+        // Spares the vector its doublings for a usual record (a point a look, a few looks a day).
+        record.points.reserve(kUsualRecordPoints);
+        while (points.Step()) {
+            record.points.push_back(PricePoint{points.Int(0), points.OptionalInt(1)});
+        }
+        return record;
+    } catch (...) {
+        reader.Discard();
+        throw;
+    }
 }
 
 std::vector<ClaimedItem> SqliteStore::ClaimDue(Seconds now, int limit, const std::string& instance,

@@ -3,6 +3,7 @@
 // The embedded store: one SQLite file in WAL mode, one writer connection, readers on their own
 // connections, the schema brought up to date by numbered migrations when it opens.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 
 #include "lookup/HostSettings.h"
 #include "service/store/SqliteDb.h"
+#include "service/store/SqliteSnapshotReaders.h"
 #include "service/store/Store.h"
 
 namespace prixolo::service {
@@ -107,6 +109,8 @@ class SqliteStore : public Store {
     void RefreshWatchFacts(std::int64_t itemId);
     bool SameFile() const;
     void CheckSameFile() const;
+    // The writer's hook, called once each of its commits is visible to readers.
+    static int AfterWriterCommit(void* store, sqlite3* db, const char* database, int walPages);
 
     std::string path_;
     std::mutex writerMutex_;
@@ -114,6 +118,8 @@ class SqliteStore : public Store {
     const std::optional<FileIdentity> opened_;
     std::mutex readersMutex_;
     std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
+    std::atomic<std::uint64_t> writerCommits_{0};
+    SqliteSnapshotReaders recordReaders_;  // for ReadRecord
     std::mutex changesMutex_;
     std::unique_ptr<SqliteConnection> changes_;  // opened on first use
     const HostSettings hosts_;                   // for the links of alerts

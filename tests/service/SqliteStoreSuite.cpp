@@ -1,7 +1,9 @@
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "service/store/SqliteStore.h"
 #include "tests/service/ScratchDir.h"
@@ -181,6 +183,139 @@ ItemKey JdKey(int id) {
 
 // Every write must leave the writer without a read open, or checkpoints never catch up and the
 // write-ahead log grows with every commit. Each kind of write runs alone, as an import does.
+// Record readers keep a snapshot from one record to the next; whatever this store writes must
+// still show in the very next record read.
+TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteAtOnce) {
+    constexpr Seconds kT0 = 1700000000;
+    struct Case {
+        const char* write;
+        std::function<void(SqliteStore&, std::int64_t itemId)> run;
+        std::function<bool(const std::optional<ItemRecord>&)> shows;
+    };
+    const Case cases[] = {
+        {"a new price",
+         [](SqliteStore& store, std::int64_t itemId) {
+             store.RecordObservation(itemId, Observation{"t", 90, "", Availability::InStock},
+                                     kT0 + 10, kT0 + 3600);
+         },
+         [](const std::optional<ItemRecord>& record) {
+             return record && record->points.size() == 2 && record->currentPriceFen == 90;
+         }},
+        {"a new title",
+         [](SqliteStore& store, std::int64_t itemId) {
+             store.RecordLooks(itemId, "new title", "https://img.example/n.jpg");
+         },
+         [](const std::optional<ItemRecord>& record) {
+             return record && record->title == "new title";
+         }},
+        {"an imported point",
+         [](SqliteStore& store, std::int64_t) {
+             store.ImportPoint(JdKey(1), PricePoint{kT0 - 60, 120}, kT0);
+         },
+         [](const std::optional<ItemRecord>& record) {
+             return record && record->points.size() == 2 && record->points[0].at == kT0 - 60;
+         }},
+        {"the item untracked", [](SqliteStore& store, std::int64_t) { store.Untrack(JdKey(1)); },
+         [](const std::optional<ItemRecord>& record) { return !record; }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.write);
+        ScratchDir scratch;
+        SqliteStore store(scratch.File("prices.sqlite"));
+        store.ImportPoint(JdKey(1), PricePoint{kT0, 100}, kT0);
+        const std::optional<ItemRecord> before = store.ReadRecord(JdKey(1));
+        ASSERT_TRUE(before);
+        ASSERT_FALSE(test.shows(before));
+        test.run(store, before->itemId);
+        EXPECT_TRUE(test.shows(store.ReadRecord(JdKey(1))));
+    }
+}
+
+// Readers busy on other threads while the store commits go back to the idle ones with a snapshot
+// from before the commit; the next record read must not take one of those.
+TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteWhileOtherThreadsRead) {
+    constexpr Seconds kT0 = 1700000000;
+    ScratchDir scratch;
+    SqliteStore store(scratch.File("prices.sqlite"));
+    store.ImportPoint(JdKey(1), PricePoint{kT0, 100}, kT0);
+    const std::int64_t itemId = store.ReadRecord(JdKey(1))->itemId;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (int n = 0; n < 3; ++n) {
+        readers.emplace_back([&] {
+            while (!stop) store.ReadRecord(JdKey(1));
+        });
+    }
+    int stale = 0;
+    for (int price = 1; price <= 300; ++price) {
+        store.RecordObservation(itemId, Observation{"t", price, "", Availability::InStock},
+                                kT0 + price, kT0 + 3600);
+        if (store.ReadRecord(JdKey(1))->currentPriceFen != price) ++stale;
+    }
+    stop = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(stale, 0);
+}
+
+// Another process's commit shows within a reader's snapshot bound, and a record read from an
+// older snapshot comes with that snapshot's change count: the lookups' cache keeps a record
+// under its count, and an old record under a new count would never be read again.
+TEST(SqliteStoreTest, AnotherProcesssWriteShowsSoonAndEachRecordComesWithItsOwnCount) {
+    constexpr Seconds kT0 = 1700000000;
+    ScratchDir scratch;
+    SqliteStore store(scratch.File("prices.sqlite"));
+    SqliteStore other(scratch.File("prices.sqlite"));
+    store.ImportPoint(JdKey(1), PricePoint{kT0, 100}, kT0);
+    const std::optional<ItemRecord> first = store.ReadRecord(JdKey(1));
+    ASSERT_TRUE(first && first->changeCount);
+    other.ImportPoint(JdKey(1), PricePoint{kT0 + 60, 90}, kT0);
+    const std::optional<std::uint64_t> countAfter = other.ChangeCount();
+    ASSERT_TRUE(countAfter);
+    ASSERT_NE(*countAfter, *first->changeCount);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::optional<ItemRecord> record;
+    do {
+        record = store.ReadRecord(JdKey(1));
+        ASSERT_TRUE(record && record->changeCount);
+        const bool shows = record->points.size() == 2;
+        EXPECT_EQ(*record->changeCount, shows ? *countAfter : *first->changeCount);
+        if (shows) break;
+    } while (std::chrono::steady_clock::now() < bound);
+    EXPECT_EQ(record->points.size(), 2u);
+}
+
+// A reader left idle with its snapshot open would keep every checkpoint from reaching the end of
+// the log, so the log would never be reset while another process writes.
+TEST(SqliteStoreTest, AnIdleRecordReaderLetsAnotherProcesssCheckpointFinish) {
+    constexpr Seconds kT0 = 1700000000;
+    ScratchDir scratch;
+    const std::string path = scratch.File("prices.sqlite");
+    SqliteStore store(path);
+    store.ImportPoint(JdKey(1), PricePoint{kT0, 100}, kT0);
+    ASSERT_TRUE(store.ReadRecord(JdKey(1)));
+    SqliteStore other(path);
+    other.ImportPoint(JdKey(2), PricePoint{kT0, 100}, kT0);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool finished = false;
+    while (!finished && std::chrono::steady_clock::now() < bound) {
+        sqlite3_stmt* checkpoint = nullptr;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &checkpoint, nullptr),
+            SQLITE_OK);
+        finished = sqlite3_step(checkpoint) == SQLITE_ROW && sqlite3_column_int(checkpoint, 0) == 0;
+        sqlite3_finalize(checkpoint);
+        if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    sqlite3_close(db);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
+    // The reader still answers, from a new snapshot.
+    EXPECT_TRUE(store.ReadRecord(JdKey(2)));
+}
+
 TEST(SqliteStoreTest, ManyWritesKeepTheWriteAheadLogSmall) {
     constexpr Seconds kT0 = 1700000000;
     const std::vector<std::pair<const char*, void (*)(SqliteStore&, int)>> writes = {
@@ -203,15 +338,21 @@ TEST(SqliteStoreTest, ManyWritesKeepTheWriteAheadLogSmall) {
              store.Enrol(JdKey(i), kT0);
              store.Untrack(JdKey(i));
          }}};
-    for (const auto& [name, write] : writes) {
-        SCOPED_TRACE(name);
-        ScratchDir scratch;
-        const std::string path = scratch.File("prices.sqlite");
-        SqliteStore store(path);
-        store.Enrol(JdKey(-1), kT0);  // item 1
-        for (int i = 0; i < 4000; ++i) write(store, i);
-        // SQLite checkpoints every 1000 pages (4 MB); a log far past that was never reset.
-        EXPECT_LT(std::filesystem::file_size(path + "-wal"), 8u << 20);
+    for (const bool readsBetween : {false, true}) {
+        for (const auto& [name, write] : writes) {
+            SCOPED_TRACE(std::string(name) + (readsBetween ? ", record reads between" : ""));
+            ScratchDir scratch;
+            const std::string path = scratch.File("prices.sqlite");
+            SqliteStore store(path);
+            store.Enrol(JdKey(-1), kT0);  // item 1
+            for (int i = 0; i < 4000; ++i) {
+                write(store, i);
+                // Each read leaves a reader with a snapshot open, as lookups between looks do.
+                if (readsBetween) store.ReadRecord(JdKey(i % 2 ? i : -1));
+            }
+            // SQLite checkpoints every 1000 pages (4 MB); a log far past that was never reset.
+            EXPECT_LT(std::filesystem::file_size(path + "-wal"), 8u << 20);
+        }
     }
 }
 
