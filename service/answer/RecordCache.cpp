@@ -143,18 +143,26 @@ std::optional<std::string> RecordCache::Get(const std::string& key, std::chrono:
     return *body;
 }
 
-void RecordCache::Put(const std::string& key, std::chrono::seconds offset, std::string body,
+void RecordCache::Put(const std::string& key, std::chrono::seconds offset, const std::string& body,
                       std::uint64_t generation, std::optional<std::uint64_t> storeCount) {
-    if (body.size() > shardBytes_) return;
-    auto shared = std::make_shared<const std::string>(std::move(body));
-    const std::size_t size = shared->size();
+    const std::size_t size = body.size();
+    if (size > shardBytes_) return;
     const std::uint64_t keyHash = HashOf(key);
     Shard& shard = ShardOf(keyHash);
+    const auto keeps = [&] {
+        return generation == generation_.load() && shard.Admits(key, keyHash, size, shardBytes_);
+    };
+    {
+        const std::lock_guard<std::mutex> lock(shard.mutex);
+        if (!keeps()) return;
+    }
+    // Copied without the lock; whether it is kept is asked again below, as the shard may have
+    // changed meanwhile.
+    auto shared = std::make_shared<const std::string>(body);
     const std::lock_guard<std::mutex> lock(shard.mutex);
     // Forget() counts a write under the lock of the item's shard: a body of that item read before
     // the write either finds the count moved here, or is put first and dropped there.
-    if (generation != generation_.load()) return;
-    if (!shard.Admits(key, keyHash, size, shardBytes_)) return;
+    if (!keeps()) return;
     if (const auto found = shard.byKey.find(key); found != shard.byKey.end()) {
         shard.Drop(found->second);
     }

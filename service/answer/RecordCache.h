@@ -45,8 +45,9 @@ class RecordCache {
     // Counts the key as asked for. `storeCount` is the store's change count now, if it has one.
     std::optional<std::string> Get(const std::string& key, std::chrono::seconds offset,
                                    std::optional<std::uint64_t> storeCount = std::nullopt);
-    // `storeCount` is the store's change count taken before reading it, if it has one.
-    void Put(const std::string& key, std::chrono::seconds offset, std::string body,
+    // Copies the body only if it is kept. `storeCount` is the store's change count taken before
+    // reading it, if it has one.
+    void Put(const std::string& key, std::chrono::seconds offset, const std::string& body,
              std::uint64_t generation, std::optional<std::uint64_t> storeCount = std::nullopt);
     // The item was written: its next lookup reads the store.
     void Forget(const std::string& key);
