@@ -8,11 +8,17 @@
 // store whose records nobody changes is answered from memory, however often items are marked
 // asked for or looked at without a new price.
 //
-// Past its budget the cache gives up the entries asked for least recently, so items many people
-// ask for stay while a stream of rare ones passes through. It is split into shards by key, each
-// with its own lock, share of the budget and order of use, so that the I/O threads seldom wait
-// for each other.
+// Lookups are skewed: some items are asked for often, most rarely, and far more items are asked
+// for than fit. Keeping every body read would let a stream of rare items push out the popular
+// ones, and cost every lookup of them a copy and an eviction for an entry that is never asked for
+// again. So each shard counts how often its keys were asked for lately (hit or miss), and once it
+// is full keeps a new body only if its item is asked for more often than the entries it would push
+// out, least recently asked for first. The counts are halved now and then, so that an item nobody
+// asks for any more gives way to one asked for now. The cache is split into shards by key, each
+// with its own lock, share of the budget, counts and order of use, so that the I/O threads seldom
+// wait for each other.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -36,11 +42,12 @@ class RecordCache {
     // Taken before reading the store; Put() keeps the body only if no write to any item happened
     // since, so a body read before a write never outlives it.
     std::uint64_t Generation() const { return generation_.load(); }
-    // `storeCount` is the store's change count now, if it has one.
+    // Counts the key as asked for. `storeCount` is the store's change count now, if it has one.
     std::optional<std::string> Get(const std::string& key, std::chrono::seconds offset,
                                    std::optional<std::uint64_t> storeCount = std::nullopt);
-    // `storeCount` is the store's change count taken before reading it, if it has one.
-    void Put(const std::string& key, std::chrono::seconds offset, std::string body,
+    // Copies the body only if it is kept. `storeCount` is the store's change count taken before
+    // reading it, if it has one.
+    void Put(const std::string& key, std::chrono::seconds offset, const std::string& body,
              std::uint64_t generation, std::optional<std::uint64_t> storeCount = std::nullopt);
     // The item was written: its next lookup reads the store.
     void Forget(const std::string& key);
@@ -56,16 +63,47 @@ class RecordCache {
     };
     using Entries = std::list<Entry>;  // the most recently asked for first
 
+    // How often keys were asked for lately, estimated: a count-min sketch of 4-bit counters that
+    // are all halved after a window of lookups.
+    class Frequencies {
+      public:
+        // Sized for a shard holding about `entries` bodies.
+        explicit Frequencies(std::size_t entries);
+
+        void Count(std::uint64_t keyHash);
+        unsigned Estimate(std::uint64_t keyHash) const;
+
+      private:
+        static constexpr std::size_t kRows = 4;
+        using Cells = std::array<std::size_t, kRows>;  // a key's counter in each row
+
+        Cells CellsOf(std::uint64_t keyHash) const;
+        unsigned At(std::size_t cell) const;
+
+        const std::size_t rowWidth_;  // counters a row, a power of two
+        const std::size_t window_;
+        std::size_t counted_ = 0;           // since the last halving
+        std::vector<std::uint64_t> words_;  // sixteen counters to a word, row after row
+    };
+
     struct Shard {
+        explicit Shard(std::size_t entries) : frequencies(entries) {}
+
         std::mutex mutex;
         Entries entries;
         std::unordered_map<std::string_view, Entries::iterator> byKey;  // views of entries' keys
         std::size_t bytes = 0;
+        Frequencies frequencies;
 
+        // Whether `size` bytes for `key` may be kept within `mostBytes`: they fit once the key's
+        // own entry goes, or the key is asked for more often than every entry that would go.
+        bool Admits(const std::string& key, std::uint64_t keyHash, std::size_t size,
+                    std::size_t mostBytes) const;
         void Drop(Entries::iterator entry);
     };
 
-    Shard& ShardOf(const std::string& key);
+    static std::uint64_t HashOf(const std::string& key);
+    Shard& ShardOf(std::uint64_t keyHash);
 
     const std::chrono::milliseconds lifetime_;
     const std::size_t shardBytes_;
