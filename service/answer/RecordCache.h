@@ -18,7 +18,6 @@
 // with its own lock, share of the budget, counts and order of use, so that the I/O threads seldom
 // wait for each other.
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +29,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "service/answer/FrequencySketch.h"
 
 namespace prixolo::service {
 
@@ -63,29 +64,6 @@ class RecordCache {
     };
     using Entries = std::list<Entry>;  // the most recently asked for first
 
-    // How often keys were asked for lately, estimated: a count-min sketch of 4-bit counters that
-    // are all halved after a window of lookups.
-    class Frequencies {
-      public:
-        // Sized for a shard holding about `entries` bodies.
-        explicit Frequencies(std::size_t entries);
-
-        void Count(std::uint64_t keyHash);
-        unsigned Estimate(std::uint64_t keyHash) const;
-
-      private:
-        static constexpr std::size_t kRows = 4;
-        using Cells = std::array<std::size_t, kRows>;  // a key's counter in each row
-
-        Cells CellsOf(std::uint64_t keyHash) const;
-        unsigned At(std::size_t cell) const;
-
-        const std::size_t rowWidth_;  // counters a row, a power of two
-        const std::size_t window_;
-        std::size_t counted_ = 0;           // since the last halving
-        std::vector<std::uint64_t> words_;  // sixteen counters to a word, row after row
-    };
-
     struct Shard {
         explicit Shard(std::size_t entries) : frequencies(entries) {}
 
@@ -93,7 +71,7 @@ class RecordCache {
         Entries entries;
         std::unordered_map<std::string_view, Entries::iterator> byKey;  // views of entries' keys
         std::size_t bytes = 0;
-        Frequencies frequencies;
+        FrequencySketch frequencies;
 
         // Whether `size` bytes for `key` may be kept within `mostBytes`: they fit once the key's
         // own entry goes, or the key is asked for more often than every entry that would go.
