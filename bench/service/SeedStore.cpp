@@ -2,7 +2,9 @@
 
 #include <ctime>
 #include <random>
+#include <vector>
 
+#include "service/store/PackedPoints.h"
 #include "service/store/SqliteDb.h"
 #include "service/store/SqliteStore.h"
 
@@ -17,17 +19,15 @@ void SeedStore(const std::string& path, int items, int pointsPerItem) {
     SqliteStatement item(db,
                          "INSERT INTO item(id, shop, shop_item_id, title, image_url, cur_price_fen,"
                          " cur_state, last_requested_at, last_checked_at, last_success_at,"
-                         " next_check_at) VALUES(?, 'jd', ?, ?, ?, ?, 0, ?, ?, ?, ?)");
-    SqliteStatement point(db, "INSERT INTO price_point(item_id, t, price_fen) VALUES(?, ?, ?)");
+                         " next_check_at, points) VALUES(?, 'jd', ?, ?, ?, ?, 0, ?, ?, ?, ?, ?)");
+    std::vector<PricePoint> points;
+    points.reserve(static_cast<std::size_t>(pointsPerItem));
     for (int i = 0; i < items; ++i) {
         std::int64_t price = 10000 + static_cast<std::int64_t>(random() % 500000);
         const std::int64_t first = now - std::int64_t{pointsPerItem} * 6 * 3600;
+        points.clear();
         for (int p = 0; p < pointsPerItem; ++p) {
-            point.Bind(1, std::int64_t{i + 1})
-                .Bind(2, first + std::int64_t{p} * 6 * 3600)
-                .Bind(3, price);
-            point.Run();
-            point.Reset();
+            points.push_back(PricePoint{first + std::int64_t{p} * 6 * 3600, price});
             price += static_cast<std::int64_t>(random() % 2001) - 1000;
             if (price < 100) price = 100;
         }
@@ -39,7 +39,8 @@ void SeedStore(const std::string& path, int items, int pointsPerItem) {
             .Bind(6, now)
             .Bind(7, now)
             .Bind(8, now)
-            .Bind(9, now + 24 * 3600);
+            .Bind(9, now + 24 * 3600)
+            .BindBlob(10, PackPoints(points));
         item.Run();
         item.Reset();
     }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "service/store/SqliteDb.h"
+#include "service/store/SqlitePackPoints.h"
 #include "service/store/SqliteStore.h"
 #include "service/store/postgres/PgConnection.h"
 #include "service/store/postgres/PgStore.h"
@@ -42,6 +43,10 @@ constexpr const char* kFillItems =
 constexpr const char* kFillPoints =
     "INSERT INTO price_point(item_id, t, price_fen)"
     " SELECT item.id, {start} - d * 86400, 10000 + d FROM item, {days}";
+// SQLite keeps an item's points packed in its row.
+constexpr const char* kFillPackedPoints =
+    "UPDATE item SET points = (SELECT prixolo_pack_points({start} - d * 86400, 10000 + d)"
+    " FROM {days})";
 
 std::string Filled(std::string sql, const std::string& series, const std::string& days) {
     auto replace = [&sql](const std::string& from, const std::string& to) {
@@ -77,20 +82,21 @@ class SqliteBackend : public Backend {
         const std::string path = (folder_ / "prices.sqlite").string();
         store_ = std::make_unique<SqliteStore>(path);
         SqliteConnection connection(path);
+        RegisterPackPoints(connection);
         connection.Execute("BEGIN");
         connection.Execute(Filled(kFillItems,
                                   "(WITH RECURSIVE s(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM s"
                                   " WHERE n < " +
                                       std::to_string(kItems - 1) + ") SELECT n FROM s)",
                                   ""));
-        connection.Execute(Filled(kFillPoints, "",
+        connection.Execute(Filled(kFillPackedPoints, "",
                                   "(WITH RECURSIVE s(d) AS (SELECT 0 UNION ALL SELECT d + 1 FROM s"
                                   " WHERE d < " +
                                       std::to_string(kPointsPerItem - 1) + ") SELECT d FROM s)"));
         connection.Execute("COMMIT");
         connection.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
         connection.Execute("VACUUM");
-        // The whole file: SQLite keeps a WITHOUT ROWID table and its key in one b-tree.
+        // The whole file: the points are packed in the item rows.
         bytesPerPoint_ = static_cast<double>(std::filesystem::file_size(path)) /
                          (static_cast<double>(kItems) * kPointsPerItem);
     }

@@ -107,6 +107,14 @@ SqliteStatement& SqliteStatement::Bind(int index, const std::optional<std::int64
     return *this;
 }
 
+SqliteStatement& SqliteStatement::BindBlob(int index, std::string_view bytes) {
+    if (sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) !=
+        SQLITE_OK) {
+        connection_.Fail("bind");
+    }
+    return *this;
+}
+
 bool SqliteStatement::Step() {
     const int result = sqlite3_step(statement_);
     if (result == SQLITE_ROW) return true;
@@ -135,6 +143,13 @@ std::string SqliteStatement::Text(int column) const {
     if (!text) return {};
     return std::string(reinterpret_cast<const char*>(text),
                        static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+std::string_view SqliteStatement::Blob(int column) const {
+    const void* bytes = sqlite3_column_blob(statement_, column);
+    if (!bytes) return {};
+    return std::string_view(static_cast<const char*>(bytes),
+                            static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
 bool SqliteStatement::IsNull(int column) const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "service/core/StoreError.h"
@@ -58,6 +59,8 @@ class SqliteStatement {
     SqliteStatement& Bind(int index, std::int64_t value);
     SqliteStatement& Bind(int index, const std::string& value);
     SqliteStatement& Bind(int index, const std::optional<std::int64_t>& value);
+    // Binds the bytes as a blob (Bind of a string binds text).
+    SqliteStatement& BindBlob(int index, std::string_view bytes);
 
     // True while a row is available.
     bool Step();
@@ -68,6 +71,8 @@ class SqliteStatement {
     std::int64_t Int(int column) const;
     std::optional<std::int64_t> OptionalInt(int column) const;
     std::string Text(int column) const;
+    // The column's bytes, valid until the next Step or Reset; empty for NULL.
+    std::string_view Blob(int column) const;
     bool IsNull(int column) const;
 
   private:

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "service/store/PackedPoints.h"
 #include "service/store/SqliteItemRows.h"
+#include "service/store/SqlitePackPoints.h"
 
 namespace prixolo::service {
 
@@ -143,12 +145,22 @@ CREATE TRIGGER price_point_changed AFTER UPDATE ON price_point
 CREATE TRIGGER price_point_removed AFTER DELETE ON price_point
   BEGIN UPDATE record_change SET count = count + 1; END;
 )sql",
+    // An item's points packed in one column of its row (PackedPoints.h), so that a record is one
+    // row read; the change count follows the column. Dropping the table drops its triggers.
+    R"sql(
+ALTER TABLE item ADD COLUMN points BLOB;
+UPDATE item SET points =
+  (SELECT prixolo_pack_points(t, price_fen) FROM price_point WHERE item_id = item.id);
+DROP TABLE price_point;
+CREATE TRIGGER item_points_changed AFTER UPDATE OF points ON item
+  WHEN OLD.points IS NOT NEW.points
+  BEGIN UPDATE record_change SET count = count + 1; END;
+)sql",
 };
 
 constexpr int kInStock = kSqliteInStock;
 constexpr int kOutOfStock = kSqliteOutOfStock;
 constexpr std::size_t kMostIdleReaders = 16;
-constexpr std::size_t kUsualRecordPoints = 256;
 // How long a record reader may keep reading one snapshot: other processes' commits (admin
 // commands) show within this time; this process's own show at once.
 constexpr std::chrono::milliseconds kRecordSnapshotAge(10);
@@ -193,6 +205,26 @@ void Migrate(SqliteConnection& connection) {
     transaction.Commit();
 }
 
+// Adds the point in order of time, replacing one at the same second.
+void PutPoint(std::vector<PricePoint>& points, const PricePoint& point) {
+    // New points usually come last.
+    const auto at = points.empty() || points.back().at < point.at
+                        ? points.end()
+                        : std::lower_bound(points.begin(), points.end(), point.at,
+                                           [](const PricePoint& p, Seconds t) { return p.at < t; });
+    if (at != points.end() && at->at == point.at) {
+        *at = point;
+    } else {
+        points.insert(at, point);
+    }
+}
+
+void WritePoints(SqliteConnection& writer, std::int64_t itemId,
+                 const std::vector<PricePoint>& points) {
+    SqliteStatement update(writer, "UPDATE item SET points = ? WHERE id = ?");
+    update.BindBlob(1, PackPoints(points)).Bind(2, itemId).Run();
+}
+
 }  // namespace
 
 SqliteStore::ReaderLease::~ReaderLease() {
@@ -208,6 +240,7 @@ SqliteStore::SqliteStore(const std::string& path)
       opened_(FileIdentity::Of(path)),
       recordReaders_(path, writerCommits_, ConfigureWriter(writer_)),
       hosts_(CompiledHostSettings()) {
+    RegisterPackPoints(writer_);  // for the migration to packed points
     Migrate(writer_);
     sqlite3_wal_hook(writer_.Handle(), &SqliteStore::AfterWriterCommit, this);
 }
@@ -300,21 +333,21 @@ bool SqliteStore::Untrack(const ItemKey& key) {
     if (!find.Step()) return false;
     const std::int64_t id = find.Int(0);
     find.Reset();
-    // Points go with the item (ON DELETE CASCADE).
+    // Its points are in its row; its watch goes with it (ON DELETE CASCADE).
     SqliteStatement(writer_, "DELETE FROM item WHERE id = ?").Bind(1, id).Run();
     transaction.Commit();
     return true;
 }
 
 std::optional<ItemRecord> SqliteStore::ReadRecord(const ItemKey& key) {
-    // The item row and its points come from the reader's one snapshot, so they agree. (One
-    // joined statement would do that too, but copies the item's texts again for every point.)
+    // A record is one row, its points packed; the reader's snapshot also gives its change count.
     SqliteSnapshotReaders::Lease reader = recordReaders_.Take();
     try {
-        SqliteStatement item(*reader,
-                             "SELECT id, title, image_url, cur_price_fen, last_requested_at "
-                             "FROM item WHERE shop = ? AND shop_code = ? AND shop_item_id = ?",
-                             SqliteStatement::Keep{});
+        SqliteStatement item(
+            *reader,
+            "SELECT id, title, image_url, cur_price_fen, last_requested_at, "
+            "points FROM item WHERE shop = ? AND shop_code = ? AND shop_item_id = ?",
+            SqliteStatement::Keep{});
         BindKey(item, 1, key);
         if (!item.Step()) return std::nullopt;
         ItemRecord record;
@@ -324,17 +357,8 @@ std::optional<ItemRecord> SqliteStore::ReadRecord(const ItemKey& key) {
         record.imageUrl = item.Text(2);
         record.currentPriceFen = item.OptionalInt(3);
         record.lastRequestedAt = item.Int(4);
+        record.points = UnpackPoints(item.Blob(5));
         record.changeCount = reader.ChangeCount();
-
-        SqliteStatement points(*reader,
-                               "SELECT t, price_fen FROM price_point WHERE item_id = ? ORDER BY t",
-                               SqliteStatement::Keep{});
-        points.Bind(1, record.itemId);
-        // Spares the vector its doublings for a usual record (a point a look, a few looks a day).
-        record.points.reserve(kUsualRecordPoints);
-        while (points.Step()) {
-            record.points.push_back(PricePoint{points.Int(0), points.OptionalInt(1)});
-        }
         return record;
     } catch (...) {
         reader.Discard();
@@ -387,22 +411,22 @@ void SqliteStore::RecordObservation(std::int64_t itemId, const Observation& obse
     const std::lock_guard<std::mutex> lock(writerMutex_);
     CheckSameFile();
     SqliteTransaction transaction(writer_);
-    SqliteStatement current(
-        writer_,
-        "SELECT cur_price_fen, cur_state, shop, shop_code, shop_item_id FROM item WHERE id = ?");
+    SqliteStatement current(writer_,
+                            "SELECT cur_price_fen, cur_state, shop, shop_code, shop_item_id, points"
+                            " FROM item WHERE id = ?");
     current.Bind(1, itemId);
     if (!current.Step()) return;  // untracked meanwhile
     const std::optional<std::int64_t> lastPrice = current.OptionalInt(0);
     const std::optional<std::int64_t> lastState = current.OptionalInt(1);
     const ItemKey key = KeyFromRow(current, 2);
-    current.Reset();
     const int state = inStock ? kInStock : kOutOfStock;
     const bool changed = !lastState || *lastState != state || (inStock && lastPrice != price);
+    std::vector<PricePoint> points;
+    if (changed) points = UnpackPoints(current.Blob(5));
+    current.Reset();
     if (changed) {
-        SqliteStatement point(writer_,
-                              "INSERT OR REPLACE INTO price_point(item_id, t, price_fen) "
-                              "VALUES(?, ?, ?)");
-        point.Bind(1, itemId).Bind(2, checkedAt).Bind(3, price).Run();
+        PutPoint(points, PricePoint{checkedAt, price});
+        WritePoints(writer_, itemId, points);
     }
     SqliteStatement update(
         writer_,
@@ -486,26 +510,19 @@ void SqliteStore::ImportPoint(const ItemKey& key, const PricePoint& point, Secon
     SqliteTransaction transaction(writer_);
     bool created = false;
     const std::int64_t id = EnsureItem(key, now, created);
-    SqliteStatement insert(writer_,
-                           "INSERT OR REPLACE INTO price_point(item_id, t, price_fen) "
-                           "VALUES(?, ?, ?)");
-    insert.Bind(1, id).Bind(2, point.at).Bind(3, point.priceFen).Run();
+    SqliteStatement read(writer_, "SELECT points FROM item WHERE id = ?");
+    read.Bind(1, id);
+    if (!read.Step()) throw StoreError("导入时商品不见了");
+    std::vector<PricePoint> points = UnpackPoints(read.Blob(0));
+    read.Reset();
+    PutPoint(points, point);
+    WritePoints(writer_, id, points);
     // The newest point decides the current state, so the next observation compares with it.
-    SqliteStatement newest(writer_,
-                           "SELECT price_fen FROM price_point WHERE item_id = ? ORDER BY t DESC "
-                           "LIMIT 1");
-    newest.Bind(1, id);
-    if (newest.Step()) {
-        const std::optional<std::int64_t> price = newest.OptionalInt(0);
-        newest.Reset();
-        SqliteStatement update(writer_,
-                               "UPDATE item SET cur_price_fen = coalesce(?, cur_price_fen),"
-                               " cur_state = ? WHERE id = ?");
-        update.Bind(1, price)
-            .Bind(2, std::int64_t{price ? kInStock : kOutOfStock})
-            .Bind(3, id)
-            .Run();
-    }
+    const std::optional<std::int64_t> price = points.back().priceFen;
+    SqliteStatement update(writer_,
+                           "UPDATE item SET cur_price_fen = coalesce(?, cur_price_fen),"
+                           " cur_state = ? WHERE id = ?");
+    update.Bind(1, price).Bind(2, std::int64_t{price ? kInStock : kOutOfStock}).Bind(3, id).Run();
     RefreshWatchFacts(id);
     transaction.Commit();
 }

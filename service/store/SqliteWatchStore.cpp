@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "service/store/ItemPageLink.h"
+#include "service/store/PackedPoints.h"
 #include "service/store/SqliteItemRows.h"
 #include "service/store/SqliteStore.h"
 #include "service/store/WatchChanges.h"
@@ -103,18 +104,20 @@ void WriteWatchState(SqliteConnection& connection, std::int64_t itemId, const Wa
 
 ItemHistoryFacts ReadHistoryFacts(SqliteConnection& connection, std::int64_t itemId) {
     SqliteStatement row(connection,
-                        "SELECT cur_state, cur_price_fen,"
-                        " (SELECT min(price_fen) FROM price_point WHERE item_id = item.id),"
-                        " (SELECT min(t) FROM price_point WHERE item_id = item.id)"
-                        " FROM item WHERE id = ?");
+                        "SELECT cur_state, cur_price_fen, points FROM item WHERE id = ?");
     row.Bind(1, itemId);
     ItemHistoryFacts facts;
     if (!row.Step()) return facts;
     if (const auto state = row.OptionalInt(0)) facts.inStock = *state == kSqliteInStock;
     facts.lastPriceFen = row.OptionalInt(1);
-    facts.lowestEverFen = row.OptionalInt(2);
-    facts.firstPointAt = row.OptionalInt(3);
+    const std::vector<PricePoint> points = UnpackPoints(row.Blob(2));
     row.Reset();
+    for (const PricePoint& point : points) {
+        if (point.priceFen && (!facts.lowestEverFen || *point.priceFen < *facts.lowestEverFen)) {
+            facts.lowestEverFen = point.priceFen;
+        }
+    }
+    if (!points.empty()) facts.firstPointAt = points.front().at;
     return facts;
 }
 
@@ -245,9 +248,10 @@ std::vector<WatchedItem> SqliteStore::ReadWatchedItems() {
     {
         constexpr int kStatus = kStoredWatchColumnCount;
         constexpr int kImage = kStatus + 13;
+        constexpr int kPoints = kImage + 1;
         SqliteStatement rows(*reader,
                              (std::string(kStoredWatchSelect) + ", " + kSqliteStatusColumns +
-                              ", image_url" + kWatchJoin + kWatchOrder)
+                              ", image_url, points" + kWatchJoin + kWatchOrder)
                                  .c_str(),
                              SqliteStatement::Keep{});
         while (rows.Step()) {
@@ -260,21 +264,9 @@ std::vector<WatchedItem> SqliteStore::ReadWatchedItems() {
             item.record.imageUrl = rows.Text(kImage);
             item.record.currentPriceFen = item.status.lastPriceFen;
             item.record.lastRequestedAt = item.status.lastRequestedAt;
+            item.record.points = UnpackPoints(rows.Blob(kPoints));
             items.push_back(std::move(item));
         }
-    }
-    // Each item's points by its key's range, gathered first so that each item's vector is
-    // allocated once.
-    SqliteStatement points(*reader,
-                           "SELECT t, price_fen FROM price_point WHERE item_id = ? ORDER BY t",
-                           SqliteStatement::Keep{});
-    std::vector<PricePoint> gathered;
-    for (WatchedItem& item : items) {
-        points.Bind(1, item.record.itemId);
-        while (points.Step()) gathered.push_back(PricePoint{points.Int(0), points.OptionalInt(1)});
-        points.Reset();
-        item.record.points.assign(gathered.begin(), gathered.end());
-        gathered.clear();
     }
     return items;
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "service/store/SqliteStore.h"
+#include "tests/service/PointsText.h"
 #include "tests/service/ScratchDir.h"
 #include "tests/service/StoreSuite.h"
 
@@ -125,15 +126,12 @@ int CountRows(const std::string& path, const char* sql) {
     return count;
 }
 
-// A database as the first schema left it: the outcome only as the start of last_error, points
-// that did not go with their item, no watch list.
-TEST(SqliteStoreTest, AFirstVersionDatabaseGainsOutcomesAndPointsThatGoWithTheirItem) {
-    const std::string path = ::testing::TempDir() + "/prixolo-first-version.sqlite";
+// A file as the first schema left it, with `rows` written into it.
+void WriteFirstVersionFile(const std::string& path, const std::string& rows) {
     std::remove(path.c_str());
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        const char* sql = R"sql(
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql = R"sql(
 CREATE TABLE item(id INTEGER PRIMARY KEY, shop TEXT NOT NULL, shop_code TEXT NOT NULL DEFAULT '',
   shop_item_id TEXT NOT NULL, title TEXT NOT NULL DEFAULT '', image_url TEXT NOT NULL DEFAULT '',
   cur_price_fen INTEGER, cur_state INTEGER, last_requested_at INTEGER NOT NULL,
@@ -145,15 +143,22 @@ CREATE INDEX item_due ON item(next_check_at);
 CREATE TABLE price_point(item_id INTEGER NOT NULL REFERENCES item(id), t INTEGER NOT NULL,
   price_fen INTEGER, PRIMARY KEY(item_id, t)) WITHOUT ROWID;
 CREATE TABLE host_slot(host TEXT PRIMARY KEY, next_slot_ms INTEGER NOT NULL) WITHOUT ROWID;
+PRAGMA user_version=1;
+)sql" + rows;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// A database as the first schema left it: the outcome only as the start of last_error, a table
+// of points, no watch list.
+TEST(SqliteStoreTest, AFirstVersionDatabaseGainsOutcomesAWatchListAndPackedPoints) {
+    const std::string path = ::testing::TempDir() + "/prixolo-first-version.sqlite";
+    WriteFirstVersionFile(path, R"sql(
 INSERT INTO item(id, shop, shop_item_id, last_requested_at, last_checked_at, next_check_at,
   last_error) VALUES (1, 'jd', '1', 0, 10, 20, 'empty: no price found on item.jd.com'),
   (2, 'jd', '2', 0, 10, 20, ''), (3, 'jd', '3', 0, NULL, 20, '');
-INSERT INTO price_point VALUES (2, 10, 100), (2, 11, 200);
-PRAGMA user_version=1;
-)sql";
-        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+INSERT INTO price_point VALUES (2, 12, NULL), (2, 10, 100), (2, 11, 200), (3, 5, 300);
+)sql");
     {
         SqliteStore store(path);
         const std::vector<ItemStatus> items = store.List();
@@ -162,16 +167,113 @@ PRAGMA user_version=1;
         EXPECT_EQ(items[0].lastError, "empty: no price found on item.jd.com");
         EXPECT_EQ(items[1].lastOutcome, CollectOutcome::Ok);
         EXPECT_EQ(items[2].lastOutcome, std::nullopt);
-        EXPECT_EQ(store.ReadRecord(items[1].key)->points.size(), 2u);
+        EXPECT_EQ(PointsText(store.ReadRecord(items[0].key)->points), "");
+        EXPECT_EQ(PointsText(store.ReadRecord(items[1].key)->points), "10:100 11:200 12:-");
+        EXPECT_EQ(PointsText(store.ReadRecord(items[2].key)->points), "5:300");
+
+        // The change count follows the packed points as it followed the table.
+        const ItemKey key = items[1].key;
+        const std::int64_t itemId = items[1].itemId;
+        const struct {
+            const char* work;
+            std::function<void()> run;
+            bool moves;
+        } cases[] = {
+            {"a look that finds a new price",
+             [&] {
+                 store.RecordObservation(itemId, Observation{"", 150, "", Availability::InStock},
+                                         20, 30);
+             },
+             true},
+            {"a look that finds the same price",
+             [&] {
+                 store.RecordObservation(itemId, Observation{"", 150, "", Availability::InStock},
+                                         21, 30);
+             },
+             false},
+            // Leaves the item's current price and state as they were: only the points change.
+            {"importing an older point",
+             [&] {
+                 store.ImportPoint(key, {1, 50}, 30);
+             },
+             true},
+            {"importing the same point again",
+             [&] {
+                 store.ImportPoint(key, {1, 50}, 30);
+             },
+             false},
+        };
+        for (const auto& test : cases) {
+            SCOPED_TRACE(test.work);
+            const std::optional<std::uint64_t> before = store.ChangeCount();
+            ASSERT_TRUE(before);
+            test.run();
+            const std::optional<std::uint64_t> after = store.ChangeCount();
+            ASSERT_TRUE(after);
+            EXPECT_EQ(*after != *before, test.moves);
+        }
+        EXPECT_EQ(PointsText(store.ReadRecord(key)->points), "1:50 10:100 11:200 12:- 20:150");
+
         // The watch list's tables came with the migrations.
-        EXPECT_EQ(store.PutWatch(items[1].key, {}, 30), WatchPut::Created);
+        EXPECT_EQ(store.PutWatch(key, {}, 30), WatchPut::Created);
         EXPECT_EQ(store.CountWatches(), 1);
-        EXPECT_TRUE(store.Untrack(items[1].key));
+        EXPECT_TRUE(store.Untrack(key));
     }
-    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM price_point"), 0);
+    // The table of points went, and its triggers with it.
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%price_point%'"),
+              0);
     EXPECT_EQ(CountRows(path, "SELECT count(*) FROM watch"), 0);
     EXPECT_EQ(CountRows(path, "PRAGMA user_version"), SqliteStore::LatestSchemaVersion());
     std::remove(path.c_str());
+}
+
+// Points that cannot be packed stop the store from opening, with the file as it was.
+TEST(SqliteStoreTest, AMigrationThatCannotPackThePointsLeavesTheFileAsItWas) {
+    const std::string path = ::testing::TempDir() + "/prixolo-unpackable.sqlite";
+    WriteFirstVersionFile(path, R"sql(
+INSERT INTO item(id, shop, shop_item_id, last_requested_at, next_check_at) VALUES (1, 'jd', '1', 0, 0);
+INSERT INTO price_point VALUES (1, 10, 100), (1, 11, -9223372036854775808);
+)sql");
+    try {
+        SqliteStore store(path);
+        ADD_FAILURE() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_NE(std::string(error.what()).find("价格超出可保存的范围"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(CountRows(path, "PRAGMA user_version"), 1);
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM price_point"), 2);
+    std::remove(path.c_str());
+}
+
+// A history that no longer reads (a damaged file) fails the reads and writes of its item, which
+// change nothing, and leaves the other items alone.
+TEST(SqliteStoreTest, AHistoryThatCannotBeReadIsRefusedAndKeptAsItWas) {
+    constexpr Seconds kNow = 1797328800;
+    ScratchDir scratch;
+    const std::string path = scratch.File("prices.sqlite");
+    SqliteStore store(path);
+    const ItemKey damaged{ItemRef{Shop::Jd, "1", ""}};
+    const ItemKey intact{ItemRef{Shop::Jd, "2", ""}};
+    store.ImportPoint(damaged, {kNow, 100}, kNow);
+    store.ImportPoint(intact, {kNow, 200}, kNow);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE item SET points = X'0102' WHERE shop_item_id = '1'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::int64_t damagedId = store.ReadStatus(damaged)->itemId;
+    EXPECT_THROW(store.ReadRecord(damaged), StoreError);
+    EXPECT_THROW(store.RecordObservation(damagedId, Observation{"", 90, "", Availability::InStock},
+                                         kNow + 1, kNow + 3600),
+                 StoreError);
+    EXPECT_THROW(store.ImportPoint(damaged, {kNow + 2, 80}, kNow), StoreError);
+    EXPECT_EQ(store.ReadStatus(damaged)->lastPriceFen, 100);
+    EXPECT_EQ(CountRows(path, "SELECT count(*) FROM item WHERE points = X'0102'"), 1);
+    EXPECT_EQ(PointsText(store.ReadRecord(intact)->points), std::to_string(kNow) + ":200");
 }
 
 ItemKey JdKey(int id) {

@@ -4,6 +4,8 @@
 #include <random>
 #include <thread>
 
+#include "tests/service/PointsText.h"
+
 namespace prixolo::service {
 
 namespace {
@@ -229,10 +231,11 @@ TEST_P(StoreSuite, ImportedPointsJoinTheHistoryAndSetTheCurrentPrice) {
     const ItemKey key = Key(Shop::Dangdang, "42");
     store->ImportPoint(key, {kT0 - 200, 900}, kT0);
     store->ImportPoint(key, {kT0 - 100, 800}, kT0);
-    store->ImportPoint(key, {kT0 - 300, 1000}, kT0);  // older: current stays the newest
+    store->ImportPoint(key, {kT0 - 300, 1000}, kT0);          // older: current stays the newest
+    store->ImportPoint(key, {kT0 - 200, std::nullopt}, kT0);  // replaces the one at that second
     EXPECT_EQ(store->ReadRecord(key)->currentPriceFen, 800);
-    ASSERT_EQ(store->ReadRecord(key)->points.size(), 3u);
-    EXPECT_EQ(store->ReadRecord(key)->points.front().at, kT0 - 300);
+    EXPECT_EQ(PointsText(store->ReadRecord(key)->points),
+              PointsText({{kT0 - 300, 1000}, {kT0 - 200, std::nullopt}, {kT0 - 100, 800}}));
 
     // An observation equal to the newest imported point adds nothing.
     const std::int64_t id = Claim(*store, key, kT0);
