@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "service/store/SqliteStore.h"
 #include "tests/service/PointsText.h"
@@ -39,6 +40,27 @@ TEST(SqliteStoreTest, RefusesAStoreFromANewerVersion) {
     std::remove(path.c_str());
 }
 
+// A store operation, and whether it changes what a lookup answers (and so must move the change
+// count).
+struct ChangeCountCase {
+    const char* work;
+    std::function<void()> run;
+    bool moves;
+};
+
+void ExpectTheChangeCountMovesOnlyWithRecordChanges(SqliteStore& store,
+                                                    const std::vector<ChangeCountCase>& cases) {
+    for (const ChangeCountCase& test : cases) {
+        SCOPED_TRACE(test.work);
+        const std::optional<std::uint64_t> before = store.ChangeCount();
+        ASSERT_TRUE(before);
+        test.run();
+        const std::optional<std::uint64_t> after = store.ChangeCount();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(*after != *before, test.moves);
+    }
+}
+
 // The record cache keeps records while this count stands still: every commit that changes what a
 // lookup answers must move it, whoever makes it, and the commits of most lookups and checks
 // (marking an item asked for, leases, check times, a look that found the same price) must not.
@@ -53,63 +75,51 @@ TEST(SqliteStoreTest, TheChangeCountMovesWithRecordChangesAndOnlyThen) {
         store.ClaimDue(kNow, 1, "here", std::chrono::seconds(60), 0).at(0).itemId;
     store.RecordObservation(itemId, Observation{"t", 100, "", Availability::InStock}, kNow,
                             kNow + 3600);
-    struct Case {
-        const char* work;
-        std::function<void()> run;
-        bool moves;
-    };
-    const Case cases[] = {
-        {"enrolling a new item",
-         [&] {
-             store.Enrol(ItemKey{ItemRef{Shop::Jd, "2", ""}}, kNow);
-         },
-         false},
-        {"marking a known item asked for", [&] { other.Enrol(key, kNow + 7200); }, false},
-        {"reading",
-         [&] {
-             store.ReadRecord(key);
-             store.List();
-         },
-         false},
-        {"claiming due items",
-         [&] { store.ClaimDue(kNow + 99999, 5, "here", std::chrono::seconds(60), 0); }, false},
-        {"postponing a check", [&] { store.Postpone(itemId, kNow + 9000); }, false},
-        {"recording a failed look",
-         [&] {
-             store.RecordFailure(itemId, CollectOutcome::NetworkError, "time-out", kNow + 1,
-                                 kNow + 3600);
-         },
-         false},
-        {"recording an unchanged price",
-         [&] {
-             store.RecordObservation(itemId, Observation{"t", 100, "", Availability::InStock},
-                                     kNow + 2, kNow + 3600);
-         },
-         false},
-        {"recording a new price",
-         [&] {
-             store.RecordObservation(itemId, Observation{"t", 90, "", Availability::InStock},
-                                     kNow + 3, kNow + 3600);
-         },
-         true},
-        {"another process recording a new title and picture",
-         [&] { other.RecordLooks(itemId, "new title", "https://img.example/n.jpg"); }, true},
-        {"importing a point",
-         [&] {
-             other.ImportPoint(key, PricePoint{kNow - 86400, 120}, kNow);
-         },
-         true},
-        {"untracking the item", [&] { other.Untrack(key); }, true},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.work);
-        const std::optional<std::uint64_t> before = store.ChangeCount();
-        ASSERT_TRUE(before);
-        test.run();
-        const std::optional<std::uint64_t> after = store.ChangeCount();
-        ASSERT_TRUE(after);
-        EXPECT_EQ(*after != *before, test.moves);
-    }
+    ExpectTheChangeCountMovesOnlyWithRecordChanges(
+        store,
+        {
+            {"enrolling a new item",
+             [&] {
+                 store.Enrol(ItemKey{ItemRef{Shop::Jd, "2", ""}}, kNow);
+             },
+             false},
+            {"marking a known item asked for", [&] { other.Enrol(key, kNow + 7200); }, false},
+            {"reading",
+             [&] {
+                 store.ReadRecord(key);
+                 store.List();
+             },
+             false},
+            {"claiming due items",
+             [&] { store.ClaimDue(kNow + 99999, 5, "here", std::chrono::seconds(60), 0); }, false},
+            {"postponing a check", [&] { store.Postpone(itemId, kNow + 9000); }, false},
+            {"recording a failed look",
+             [&] {
+                 store.RecordFailure(itemId, CollectOutcome::NetworkError, "time-out", kNow + 1,
+                                     kNow + 3600);
+             },
+             false},
+            {"recording an unchanged price",
+             [&] {
+                 store.RecordObservation(itemId, Observation{"t", 100, "", Availability::InStock},
+                                         kNow + 2, kNow + 3600);
+             },
+             false},
+            {"recording a new price",
+             [&] {
+                 store.RecordObservation(itemId, Observation{"t", 90, "", Availability::InStock},
+                                         kNow + 3, kNow + 3600);
+             },
+             true},
+            {"another process recording a new title and picture",
+             [&] { other.RecordLooks(itemId, "new title", "https://img.example/n.jpg"); }, true},
+            {"importing a point",
+             [&] {
+                 other.ImportPoint(key, PricePoint{kNow - 86400, 120}, kNow);
+             },
+             true},
+            {"untracking the item", [&] { other.Untrack(key); }, true},
+        });
 }
 
 int CountRows(const std::string& path, const char* sql) {
@@ -174,44 +184,33 @@ INSERT INTO price_point VALUES (2, 12, NULL), (2, 10, 100), (2, 11, 200), (3, 5,
         // The change count follows the packed points as it followed the table.
         const ItemKey key = items[1].key;
         const std::int64_t itemId = items[1].itemId;
-        const struct {
-            const char* work;
-            std::function<void()> run;
-            bool moves;
-        } cases[] = {
-            {"a look that finds a new price",
-             [&] {
-                 store.RecordObservation(itemId, Observation{"", 150, "", Availability::InStock},
-                                         20, 30);
-             },
-             true},
-            {"a look that finds the same price",
-             [&] {
-                 store.RecordObservation(itemId, Observation{"", 150, "", Availability::InStock},
-                                         21, 30);
-             },
-             false},
-            // Leaves the item's current price and state as they were: only the points change.
-            {"importing an older point",
-             [&] {
-                 store.ImportPoint(key, {1, 50}, 30);
-             },
-             true},
-            {"importing the same point again",
-             [&] {
-                 store.ImportPoint(key, {1, 50}, 30);
-             },
-             false},
-        };
-        for (const auto& test : cases) {
-            SCOPED_TRACE(test.work);
-            const std::optional<std::uint64_t> before = store.ChangeCount();
-            ASSERT_TRUE(before);
-            test.run();
-            const std::optional<std::uint64_t> after = store.ChangeCount();
-            ASSERT_TRUE(after);
-            EXPECT_EQ(*after != *before, test.moves);
-        }
+        ExpectTheChangeCountMovesOnlyWithRecordChanges(
+            store,
+            {
+                {"a look that finds a new price",
+                 [&] {
+                     store.RecordObservation(
+                         itemId, Observation{"", 150, "", Availability::InStock}, 20, 30);
+                 },
+                 true},
+                {"a look that finds the same price",
+                 [&] {
+                     store.RecordObservation(
+                         itemId, Observation{"", 150, "", Availability::InStock}, 21, 30);
+                 },
+                 false},
+                // Leaves the item's current price and state as they were: only the points change.
+                {"importing an older point",
+                 [&] {
+                     store.ImportPoint(key, {1, 50}, 30);
+                 },
+                 true},
+                {"importing the same point again",
+                 [&] {
+                     store.ImportPoint(key, {1, 50}, 30);
+                 },
+                 false},
+            });
         EXPECT_EQ(PointsText(store.ReadRecord(key)->points), "1:50 10:100 11:200 12:- 20:150");
 
         // The watch list's tables came with the migrations.
