@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "windows/PrixoloApplication.h"
 
@@ -16,6 +18,13 @@ int main(int argc, char** argv) {
     prixolo::PrixoloApplication application(argc, argv);
     // Settings and caches the windows keep go to a test folder, not the user's.
     QStandardPaths::setTestModeEnabled(true);
+    // The settings go to a folder of this process: CTest runs each test in a process of its own,
+    // several at once, and tests that reset and check the same keys must not see each other's.
+    const QTemporaryDir settings;
+    if (settings.isValid()) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
