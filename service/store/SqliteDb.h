@@ -3,6 +3,7 @@
 // Thin RAII wrappers over the SQLite C API: a connection and a prepared statement. Errors throw
 // StoreError with SQLite's message.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,6 +45,8 @@ class SqliteConnection {
 // call each: the kernel's page cache is shared by all readers, where each connection's own cache
 // would hold its own copies.
 std::unique_ptr<SqliteConnection> OpenSqliteReader(const std::string& path);
+// Idle readers a pool keeps; more are closed when given back.
+constexpr std::size_t kMostIdleSqliteReaders = 16;
 
 class SqliteStatement {
   public:

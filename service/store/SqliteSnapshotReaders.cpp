@@ -4,9 +4,6 @@ namespace prixolo::service {
 
 namespace {
 
-// Readers kept beyond this many are closed when given back.
-constexpr std::size_t kMostIdleReaders = 16;
-
 void EndSnapshot(SqliteConnection& connection, bool& open) noexcept {
     if (!open) return;
     open = false;
@@ -78,16 +75,13 @@ void SqliteSnapshotReaders::Renew(Reader& reader) {
 }
 
 void SqliteSnapshotReaders::Give(std::unique_ptr<Reader> reader, bool discarded) {
-    if (!reader) return;
-    if (discarded) {
-        reader->connection->RollbackQuietly();
-        return;
-    }
+    // A discarded reader closes here, which ends its transaction.
+    if (!reader || discarded) return;
     if (mostAge_.count() == 0) EndSnapshot(*reader->connection, reader->open);
     bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (idle_.size() < kMostIdleReaders && !stopping_) {
+        if (idle_.size() < kMostIdleSqliteReaders && !stopping_) {
             // Only a sweeper asleep for want of work is woken: a wake-up per lookup would cost
             // more than the snapshot saves.
             wake = reader->open && sweeperWaiting_;

@@ -160,7 +160,6 @@ CREATE TRIGGER item_points_changed AFTER UPDATE OF points ON item
 
 constexpr int kInStock = kSqliteInStock;
 constexpr int kOutOfStock = kSqliteOutOfStock;
-constexpr std::size_t kMostIdleReaders = 16;
 // How long a record reader may keep reading one snapshot: other processes' commits (admin
 // commands) show within this time; this process's own show at once.
 constexpr std::chrono::milliseconds kRecordSnapshotAge(10);
@@ -229,7 +228,7 @@ void WritePoints(SqliteConnection& writer, std::int64_t itemId,
 
 SqliteStore::ReaderLease::~ReaderLease() {
     const std::lock_guard<std::mutex> lock(store_.readersMutex_);
-    if (store_.idleReaders_.size() < kMostIdleReaders) {
+    if (store_.idleReaders_.size() < kMostIdleSqliteReaders) {
         store_.idleReaders_.push_back(std::move(connection_));
     }
 }
