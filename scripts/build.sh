@@ -3,5 +3,6 @@
 # Extra arguments go to the configure step, e.g. -DPriceServiceHost=prices.example.com.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-jobs.sh
 cmake --preset default "$@"
 cmake --build --preset default

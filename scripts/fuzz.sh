@@ -8,6 +8,7 @@
 # build-fuzz/fuzz-runs/<target>/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-jobs.sh
 
 seconds=${1:-30}
 build=build-fuzz

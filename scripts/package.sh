@@ -4,6 +4,7 @@
 # packed by CPack. Compiles through ccache when it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-jobs.sh
 
 launcher=()
 if command -v ccache >/dev/null; then

@@ -4,6 +4,7 @@
 # the program ends (`./build/prixolo-service status` shows it, `... stop` stops it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-jobs.sh
 bash scripts/install-deps.sh
 # Only what runs here, so the window comes sooner; scripts/test.sh builds the rest.
 cmake --preset default

@@ -7,6 +7,7 @@
 # scripts/with-postgres.sh starts on 127.0.0.1 and stops afterwards, also when a test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-jobs.sh
 bash scripts/install-deps.sh
 bash scripts/build.sh
 
