@@ -46,7 +46,8 @@ for i in $(seq 0 999); do
         $((100000000000 + i))
     echo
 done | while read -r body; do
-    curl -sf -o /dev/null -X PUT --data "$body" "http://127.0.0.1:$port/api/v1/watches"
+    curl -sf -o /dev/null -X PUT -H "Content-Type: application/json" --data "$body" \
+        "http://127.0.0.1:$port/api/v1/watches"
 done
 first=$(curl -sf -o "$work/list.json" -w '%{time_total}' "http://127.0.0.1:$port/api/v1/watches")
 echo "watches: $(grep -o '"key":' "$work/list.json" | wc -l), body $(wc -c < "$work/list.json") bytes"

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "lookup/HostSettings.h"
 #include "service/answer/LookupAnswers.h"
 #include "service/collect/HttpPageFetcher.h"
 #include "service/collect/ShopRules.h"
@@ -75,7 +76,10 @@ std::string DefaultRulesPath() {
 int Serve(const ServeOptions& options) {
     try {
         const ListenAddress address = ParseListenAddress(options.listen);
-        ApiAccess access = ApiAccessFor(address.host, options.apiTokenFile);
+        // The program asks for the host it was built with, in Host too.
+        ApiAccess access = ApiAccessFor(address.host, options.apiTokenFile,
+                                        {CompiledHostSettings().PriceServiceHost.toStdString()});
+        for (const std::string& origin : options.browserOrigins) access.Pages().AllowOrigin(origin);
         const std::string database =
             options.database.empty() ? DefaultDatabase() : options.database;
         // Several processes may share a PostgreSQL database; a SQLite file gets one.

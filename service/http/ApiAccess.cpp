@@ -102,13 +102,15 @@ bool ApiAccess::Allows(std::string_view authorization) const {
     return SameText(authorization.substr(kBearer.size()), *token_);
 }
 
-ApiAccess ApiAccessFor(const std::string& host, const std::string& tokenFile) {
+ApiAccess ApiAccessFor(const std::string& host, const std::string& tokenFile,
+                       std::vector<std::string> ownHosts) {
     if (!tokenFile.empty()) return ApiAccess(ReadApiToken(tokenFile));
     if (!IsLoopbackHost(host)) {
         throw ApiTokenError("监听地址 " + host +
                             " 不是本机回环地址, /api/v1/ 需要令牌: 请用 --api-token-file 指定");
     }
-    return ApiAccess();
+    ownHosts.push_back(host);
+    return ApiAccess(std::nullopt, ownHosts);
 }
 
 }  // namespace prixolo::service

@@ -2,12 +2,16 @@
 
 // Who may use /api/v1/: anyone on a loopback address; with a token (required when the service
 // listens anywhere else), only a request that carries it as "Authorization: Bearer <token>".
-// The token is read from a file only its owner can read and is never shown.
+// The token is read from a file only its owner can read and is never shown. Either way no web
+// page gets in (WebPageGuard).
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "service/http/WebPageGuard.h"
 
 namespace prixolo::service {
 
@@ -27,20 +31,29 @@ std::string ReadApiToken(const std::string& path);
 
 class ApiAccess {
   public:
-    // No token: every request is let in (the listen address is loopback).
-    explicit ApiAccess(std::optional<std::string> token = std::nullopt)
-        : token_(std::move(token)) {}
+    // No token: every request that is no web page's is let in (the listen address is
+    // loopback), with Host naming a loopback name or one of `ownHosts`.
+    explicit ApiAccess(std::optional<std::string> token = std::nullopt,
+                       const std::vector<std::string>& ownHosts = {})
+        : token_(std::move(token)), pages_(!token_, ownHosts) {}
 
     // The Authorization header's value, empty when there was none. Compared in constant time.
     bool Allows(std::string_view authorization) const;
     bool NeedsToken() const { return token_.has_value(); }
 
+    // What keeps web pages out; a paired browser extension's origin is allowed through it.
+    WebPageGuard& Pages() { return pages_; }
+    const WebPageGuard& Pages() const { return pages_; }
+
   private:
     std::optional<std::string> token_;
+    WebPageGuard pages_;
 };
 
 // The access for a service listening on `host`: a token file is required off loopback; with one
-// given, its token is required on loopback too. Throws ApiTokenError.
-ApiAccess ApiAccessFor(const std::string& host, const std::string& tokenFile);
+// given, its token is required on loopback too. Without one, Host may also name `host` or one of
+// `ownHosts` (such as the host the program is built to ask). Throws ApiTokenError.
+ApiAccess ApiAccessFor(const std::string& host, const std::string& tokenFile,
+                       std::vector<std::string> ownHosts = {});
 
 }  // namespace prixolo::service

@@ -1,5 +1,7 @@
 #include "service/http/ApiRoutes.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <iostream>
 
@@ -33,6 +35,20 @@ Reply MethodNotAllowed(std::string allow) {
 }
 
 bool IsGet(std::string_view method) { return method == "GET" || method == "HEAD"; }
+
+// "application/json", in any letter case, with or without parameters ("; charset=utf-8"). A
+// browser sends a body cross-site without asking first only as text/plain or a form, so a body
+// of any other type cannot come from a page.
+bool IsJsonType(std::string_view contentType) {
+    std::string_view type = contentType.substr(0, contentType.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+    while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+    constexpr std::string_view kJson = "application/json";
+    return type.size() == kJson.size() &&
+           std::equal(type.begin(), type.end(), kJson.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
 
 // A key from the path, percent-decoded; nothing when it is no item key.
 std::optional<ItemKey> KeyInPath(std::string_view encoded) {
@@ -78,10 +94,17 @@ Reply ApiRoutes::Error(int status, std::string_view message) {
 }
 
 Reply ApiRoutes::Handle(const HttpRequest& request) {
+    if (const std::optional<std::string> refusal =
+            access_.Pages().Refusal(request.host, request.origin)) {
+        return Error(403, *refusal);
+    }
     if (!access_.Allows(request.authorization)) {
         Reply reply = Error(401, "a valid \"Authorization: Bearer <token>\" header is required");
         reply.headers.emplace_back("WWW-Authenticate", "Bearer");
         return reply;
+    }
+    if (!request.body.empty() && !IsJsonType(request.contentType)) {
+        return Error(415, "a request body must be sent as \"Content-Type: application/json\"");
     }
     try {
         return Route(request);

@@ -12,9 +12,11 @@
 //   POST   /api/v1/alerts/shown         {"ids":[1,2,3]} (at most 100): marks the alerts nobody has
 //                                       shown on the desktop yet as shown by the program;
 //                                       {"claimed":[1,3]}, the ids this call marked
-// Keys are percent-decoded ("suning:0000000000%2F12345678"; a plain "/" works too). Errors are
-// {"error":"..."}: 400 bad input, 401 no or wrong token, 404, 405 with Allow, 413 body over
-// 64 KiB, 429/503 when a new item would break the enrolment limits, 500 store failure.
+// Keys are percent-decoded ("suning:0000000000%2F12345678"; a plain "/" works too). A body is
+// sent as application/json. Errors are {"error":"..."}: 400 bad input, 401 no or wrong token,
+// 403 a web page's request (a foreign Origin, or without a token a Host that is no loopback
+// name), 404, 405 with Allow, 413 body over 64 KiB, 415 a body of another type, 429/503 when a
+// new item would break the enrolment limits, 500 store failure.
 
 #include <chrono>
 #include <string>

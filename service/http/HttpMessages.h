@@ -15,6 +15,10 @@ struct HttpRequest {
     std::string_view body;
     std::string_view authorization;  // the header's value; empty when not sent
     std::string clientAddress;
+    // These headers' values, empty when not sent.
+    std::string_view host = {};
+    std::string_view origin = {};
+    std::string_view contentType = {};
 };
 
 struct Reply {

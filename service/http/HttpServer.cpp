@@ -135,12 +135,18 @@ class Session : public std::enable_shared_from_this<Session>, public LimitedConn
         // reply comes later from the first-look waits, holding no thread meanwhile.
         asio::post(
             answers_, [self = shared_from_this(), request, method, target, keepAlive, version] {
-                const auto authorization = request->find(http::field::authorization);
-                const HttpRequest routed{method, target, request->body(),
-                                         authorization == request->end()
-                                             ? std::string_view()
-                                             : Plain(authorization->value()),
-                                         self->clientAddress_};
+                const auto header = [&request](http::field name) {
+                    const auto found = request->find(name);
+                    return found == request->end() ? std::string_view() : Plain(found->value());
+                };
+                const HttpRequest routed{method,
+                                         target,
+                                         request->body(),
+                                         header(http::field::authorization),
+                                         self->clientAddress_,
+                                         header(http::field::host),
+                                         header(http::field::origin),
+                                         header(http::field::content_type)};
                 self->routes_.Handle(routed, [self, method, keepAlive, version](Reply reply) {
                     if (method == "HEAD") reply.body.clear();
                     asio::post(self->stream_.get_executor(),

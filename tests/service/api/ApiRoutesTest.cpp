@@ -29,12 +29,12 @@ std::string WatchBody(const std::string& link, const std::string& rest = "") {
 
 class ApiRoutesTest : public ::testing::Test {
   protected:
-    explicit ApiRoutesTest(int enrolmentsPerMinute = 60, std::optional<std::string> token = {})
+    explicit ApiRoutesTest(int enrolmentsPerMinute = 60, ApiAccess access = ApiAccess())
         : store_(scratch_.File("prices.sqlite")),
           clock_(EpochMillis(kNoon * 1000)),
           answers_(store_, clock_, metrics_, CompiledShopHosts(), Settings(enrolmentsPerMinute),
                    [this] { ++wakes_; }),
-          api_(store_, answers_, clock_, CompiledShopHosts(), ApiAccess(std::move(token))) {}
+          api_(store_, answers_, clock_, CompiledShopHosts(), std::move(access)) {}
 
     static AnswerSettings Settings(int enrolmentsPerMinute) {
         AnswerSettings settings;
@@ -42,9 +42,13 @@ class ApiRoutesTest : public ::testing::Test {
         return settings;
     }
 
+    // As the program sends it: a body as JSON, Host the listen address.
     Reply Call(std::string_view method, std::string_view target, std::string_view body = "",
                std::string_view authorization = "") {
-        return api_.Handle(HttpRequest{method, target, body, authorization, "127.0.0.1"});
+        HttpRequest request{method, target, body, authorization, "127.0.0.1"};
+        request.host = "127.0.0.1:18080";
+        if (!body.empty()) request.contentType = "application/json";
+        return api_.Handle(request);
     }
     static json Body(const Reply& reply) { return json::parse(reply.body); }
     static ItemKey Key(const std::string& text) { return *ItemKeyFromText(text); }
@@ -448,9 +452,97 @@ TEST_F(ApiEnrolmentTest, NewItemsKeepToTheEnrolmentLimits) {
     EXPECT_EQ(Call("PUT", "/api/v1/watches", WatchBody("https://item.jd.com/1.html")).status, 201);
 }
 
+// The listen address 127.0.0.1, a program built to ask "prixolo.test:18080", a paired extension.
+class ApiWebPageTest : public ApiRoutesTest {
+  protected:
+    static constexpr const char* kExtension = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
+    ApiWebPageTest() : ApiRoutesTest(60, PairedAccess()) {}
+    static ApiAccess PairedAccess() {
+        ApiAccess access = ApiAccessFor("127.0.0.1", "", {"prixolo.test:18080"});
+        access.Pages().AllowOrigin(kExtension);
+        return access;
+    }
+};
+
+TEST_F(ApiWebPageTest, OnlyRequestsNoWebPageCanMakeGetIn) {
+    ASSERT_EQ(
+        Call("PUT", "/api/v1/watches", WatchBody(kJdLink, R"(,"target_price":"1799.00")")).status,
+        201);
+    Observe(kJdKey, 179900, kNoon + 60);
+    const std::int64_t alert = store_.ReadAlerts(0, 1).at(0).id;
+    const std::string claim = "{\"ids\":[" + std::to_string(alert) + "]}";
+    const std::string watch = WatchBody(kSuningLink);
+    const std::string list = "/api/v1/watches";
+    const std::string shown = "/api/v1/alerts/shown";
+    const std::string here = "127.0.0.1:18080";
+    struct Case {
+        const char* what;
+        std::string method, target, host, origin, contentType, body;
+        int status;
+    };
+    for (const Case& c : {
+             Case{"the listen address", "GET", list, here, "", "", "", 200},
+             Case{"another loopback address", "GET", list, "127.0.0.2", "", "", "", 200},
+             Case{"localhost", "GET", list, "localhost:18080", "", "", "", 200},
+             Case{"localhost with a final dot", "GET", list, "LocalHost.:18080", "", "", "", 200},
+             Case{"a name under localhost", "GET", list, "app.localhost", "", "", "", 200},
+             Case{"IPv6 loopback", "GET", list, "[::1]:18080", "", "", "", 200},
+             Case{"the built-in host", "GET", list, "Prixolo.test:18080", "", "", "", 200},
+             Case{"no Host (HTTP/1.0)", "GET", list, "", "", "", "", 200},
+             Case{"a rebound name", "GET", list, "rebind.attacker.example:18080", "", "", "", 403},
+             Case{"loopback as a prefix", "GET", list, "127.0.0.1.attacker.example", "", "", "",
+                  403},
+             Case{"localhost as a prefix", "GET", list, "localhost.attacker.example", "", "", "",
+                  403},
+             Case{"localhost as a suffix", "GET", list, "evillocalhost", "", "", "", 403},
+             Case{"a LAN address", "GET", list, "192.168.1.20:18080", "", "", "", 403},
+             Case{"the built-in name on another host", "GET", list, "prixolo.test.attacker.example",
+                  "", "", "", 403},
+             Case{"a cross-site page", "GET", list, here, "http://evil.example", "", "", 403},
+             Case{"a page on this machine", "GET", list, here, "http://127.0.0.1:18080", "", "",
+                  403},
+             Case{"a sandboxed page", "GET", list, here, "null", "", "", 403},
+             Case{"the paired extension", "GET", list, here, kExtension, "", "", 200},
+             Case{"another extension", "GET", list, here,
+                  "chrome-extension://ponmlkjihgfedcbaponmlkjihgfedcba", "", "", 403},
+             Case{"a cross-site claim", "POST", shown, here, "http://evil.example", "text/plain",
+                  claim, 403},
+             Case{"a rebound claim", "POST", shown, "rebind.attacker.example", "", "text/plain",
+                  claim, 403},
+             Case{"a claim as text", "POST", shown, here, "", "text/plain", claim, 415},
+             Case{"a claim as a form", "POST", shown, here, "", "application/x-www-form-urlencoded",
+                  claim, 415},
+             Case{"a claim without a type", "POST", shown, here, "", "", claim, 415},
+             Case{"a watch as text", "PUT", list, here, "", "text/plain;charset=utf-8", watch, 415},
+             Case{"a type that starts like JSON", "PUT", list, here, "", "application/jsonp", watch,
+                  415},
+             Case{"a watch from a rebound page", "PUT", list, "rebind.attacker.example:18080", "",
+                  "application/json", watch, 403},
+         }) {
+        HttpRequest request{c.method, c.target, c.body, "", "127.0.0.1"};
+        request.host = c.host;
+        request.origin = c.origin;
+        request.contentType = c.contentType;
+        const Reply reply = api_.Handle(request);
+        EXPECT_EQ(reply.status, c.status) << c.what;
+        if (reply.status != 200) {
+            EXPECT_TRUE(Body(reply).contains("error")) << c.what;
+        }
+    }
+    EXPECT_EQ(store_.ReadAlerts(0, 1).at(0).shownBy, std::nullopt) << "nothing was claimed";
+    EXPECT_EQ(store_.CountWatches(), 1);
+
+    // The same bodies sent as JSON are taken, the type in any case and with parameters.
+    HttpRequest put{"PUT", list, watch, "", "127.0.0.1"};
+    put.host = here;
+    put.contentType = "Application/JSON; charset=UTF-8";
+    EXPECT_EQ(api_.Handle(put).status, 201);
+    EXPECT_EQ(Body(Call("POST", shown, claim)), (json{{"claimed", json::array({alert})}}));
+}
+
 class ApiTokenTest : public ApiRoutesTest {
   protected:
-    ApiTokenTest() : ApiRoutesTest(60, "s3cret-token-0123456789") {}
+    ApiTokenTest() : ApiRoutesTest(60, ApiAccess("s3cret-token-0123456789")) {}
 };
 
 TEST_F(ApiTokenTest, EveryEndpointNeedsTheToken) {
@@ -465,6 +557,21 @@ TEST_F(ApiTokenTest, EveryEndpointNeedsTheToken) {
     EXPECT_EQ(
         Call("PUT", "/api/v1/watches", WatchBody(kJdLink), "Bearer s3cret-token-0123456789").status,
         201);
+}
+
+TEST_F(ApiTokenTest, WithTheTokenAnyHostIsTakenButNoWebPage) {
+    struct Case {
+        std::string host, origin;
+        int status;
+    };
+    for (const Case& c : {Case{"prices.example.org:18080", "", 200}, Case{"0.0.0.0:18080", "", 200},
+                          Case{"prices.example.org", "http://evil.example", 403}}) {
+        HttpRequest request{"GET", "/api/v1/watches", "", "Bearer s3cret-token-0123456789",
+                            "192.168.1.20"};
+        request.host = c.host;
+        request.origin = c.origin;
+        EXPECT_EQ(api_.Handle(request).status, c.status) << c.host << " " << c.origin;
+    }
 }
 
 }  // namespace

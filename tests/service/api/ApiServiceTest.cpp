@@ -22,12 +22,17 @@ const std::string kJdMobileLink =
     std::string("https://item.m.jd.com/product/") + testing::fake_items::kJd + ".html";
 const std::string kToken = "s3cret-token-0123456789";
 
-// One request on a fresh connection; the whole answer.
+// One request on a fresh connection; the whole answer. A body goes as JSON unless `headers`
+// give another type; Host is the listen address unless `headers` give another.
 std::string Exchange(int port, const std::string& method, const std::string& target,
                      const std::string& body = "", const std::string& headers = "") {
+    const bool typed = headers.find("Content-Type:") != std::string::npos;
+    const bool hosted = headers.find("Host:") != std::string::npos;
     return RawExchange(
-        port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                  headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        port, method + " " + target + " HTTP/1.1\r\n" + (hosted ? "" : "Host: 127.0.0.1\r\n") +
+                  "Connection: close\r\n" + headers +
+                  (body.empty() || typed ? "" : "Content-Type: application/json\r\n") +
+                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
 int StatusOf(const std::string& answer) {
@@ -114,6 +119,39 @@ TEST_F(ApiServiceTest, TheFrontRefusesInJson) {
     EXPECT_TRUE(json::parse(BodyOf(unknown)).contains("error"));
 }
 
+TEST_F(ApiServiceTest, AWebPagesRequestsReachNoEndpointButTheLookupStaysOpen) {
+    StartService({"--interval", "3600"});
+    const int port = service_->Port();
+    const std::string rebound = "Host: rebind.attacker.example:" + std::to_string(port) + "\r\n";
+    const std::string watch = R"({"link":")" + kJdMobileLink + R"("})";
+    struct Case {
+        const char* what;
+        std::string method, target, body, headers;
+        int status;
+    };
+    for (const Case& c : {
+             Case{"a rebound list", "GET", "/api/v1/watches", "", rebound, 403},
+             Case{"a rebound watch", "PUT", "/api/v1/watches", watch,
+                  rebound + "Content-Type: text/plain\r\n", 403},
+             Case{"a cross-site claim", "POST", "/api/v1/alerts/shown", R"({"ids":[1]})",
+                  "Origin: http://evil.example\r\nContent-Type: text/plain\r\n", 403},
+             Case{"a watch as text", "PUT", "/api/v1/watches", watch,
+                  "Content-Type: text/plain\r\n", 415},
+             Case{"the program's list", "GET", "/api/v1/watches", "",
+                  "Host: localhost:" + std::to_string(port) + "\r\n", 200},
+         }) {
+        const std::string answer = Exchange(port, c.method, c.target, c.body, c.headers);
+        EXPECT_EQ(StatusOf(answer), c.status) << c.what << ": " << answer;
+    }
+    EXPECT_EQ(Watches()["watches"], json::array());
+    // The lookup is answered whatever its Host, as the program sends it.
+    const std::string lookup =
+        RawExchange(port, std::string("GET /ext/productLinkSearch?link=http://item.jd.com/") +
+                              testing::fake_items::kJd + ".html&_=1 HTTP/1.1\r\n" + rebound +
+                              "Connection: close\r\n\r\n");
+    EXPECT_EQ(StatusOf(lookup), 200) << lookup;
+}
+
 TEST_F(ApiServiceTest, WithATokenFileTheApiNeedsTheTokenAndTheLookupDoesNot) {
     StartService({"--interval", "3600", "--api-token-file", TokenFile(0600)});
     const int port = service_->Port();
@@ -125,6 +163,11 @@ TEST_F(ApiServiceTest, WithATokenFileTheApiNeedsTheTokenAndTheLookupDoesNot) {
               401);
     EXPECT_EQ(StatusOf(Exchange(port, "GET", "/api/v1/watches", "",
                                 "Authorization: Bearer " + kToken + "\r\n")),
+              200);
+    // A packager's own name for the service, as the program would send it.
+    EXPECT_EQ(StatusOf(Exchange(
+                  port, "GET", "/api/v1/watches", "",
+                  "Host: prices.example.org:18080\r\nAuthorization: Bearer " + kToken + "\r\n")),
               200);
     EXPECT_EQ(StatusOf(HttpGet(port, "/health")), 200);
     EXPECT_EQ(

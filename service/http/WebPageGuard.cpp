@@ -1,0 +1,75 @@
+#include "service/http/WebPageGuard.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "service/http/ApiAccess.h"
+
+namespace prixolo::service {
+
+namespace {
+
+constexpr std::string_view kLocalhost = "localhost";
+constexpr std::string_view kUnderLocalhost = ".localhost";
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+}  // namespace
+
+std::string HostOfHostHeader(std::string_view header) {
+    std::string_view host = header;
+    if (!host.empty() && host.front() == '[') {
+        const std::size_t close = host.find(']');
+        host = close == std::string_view::npos ? host.substr(1) : host.substr(1, close - 1);
+    } else if (const std::size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+        host = host.substr(0, colon);
+    }
+    if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+    return Lower(host);
+}
+
+bool IsLoopbackName(const std::string& host) {
+    return host == kLocalhost ||
+           (host.size() > kUnderLocalhost.size() && EndsWith(host, kUnderLocalhost)) ||
+           IsLoopbackHost(host);
+}
+
+WebPageGuard::WebPageGuard(bool checkHost, const std::vector<std::string>& ownHosts)
+    : checkHost_(checkHost) {
+    for (const std::string& host : ownHosts) {
+        std::string own = HostOfHostHeader(host);
+        if (!own.empty()) ownHosts_.push_back(std::move(own));
+    }
+}
+
+void WebPageGuard::AllowOrigin(std::string origin) { allowedOrigins_.push_back(std::move(origin)); }
+
+std::optional<std::string> WebPageGuard::Refusal(std::string_view host,
+                                                 std::string_view origin) const {
+    if (checkHost_ && !host.empty()) {
+        const std::string named = HostOfHostHeader(host);
+        if (!IsLoopbackName(named) &&
+            std::find(ownHosts_.begin(), ownHosts_.end(), named) == ownHosts_.end()) {
+            return std::string(
+                "the Host header does not name this service; without a token only loopback "
+                "names are accepted");
+        }
+    }
+    // A browser that sends Origin sends exactly one form of it; so the comparison is exact.
+    if (!origin.empty() && std::find(allowedOrigins_.begin(), allowedOrigins_.end(), origin) ==
+                               allowedOrigins_.end()) {
+        return std::string("requests from web pages are not accepted (the Origin header)");
+    }
+    return std::nullopt;
+}
+
+}  // namespace prixolo::service
