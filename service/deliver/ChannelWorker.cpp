@@ -49,8 +49,9 @@ void ChannelWorker::Run() {
 }
 
 bool ChannelWorker::DeliverOne() {
+    lookedAt_ = Now();
     const std::vector<DeliveryTask> tasks =
-        store_.ClaimDueDeliveries({name_}, Now(), 1, settings_.instance, settings_.lease);
+        store_.ClaimDueDeliveries({name_}, lookedAt_, 1, settings_.instance, settings_.lease);
     if (tasks.empty()) return false;
     Attempt(tasks.front());
     return true;
@@ -88,6 +89,8 @@ void ChannelWorker::Attempt(const DeliveryTask& task) {
         if (stop_) {
             // Cut short by the stop: the next start tries again at once.
             attempt.retryAt = started;
+        } else if (outcome.permanent) {
+            attempt.retryAt = std::nullopt;  // refused for good: no retry mends it
         } else {
             const int failed = task.failedAttempts + 1;
             attempt.retryAt =
@@ -96,19 +99,23 @@ void ChannelWorker::Attempt(const DeliveryTask& task) {
     }
     store_.RecordDeliveryAttempt(task.alert.id, name_, attempt);
     if (outcome.delivered) {
-        log_(what + " 已送达");
+        log_(what + " 已送达" + (outcome.warning.empty() ? "" : ", 但" + outcome.warning));
     } else if (attempt.retryAt) {
         if (*attempt.retryAt > started) retries_.push(*attempt.retryAt);
         log_(what + " 发送失败, " + std::to_string(*attempt.retryAt - started) +
              " 秒后重试: " + outcome.error);
+    } else if (outcome.permanent) {
+        log_(what + " 发送失败, 已放弃 (接收方拒收): " + outcome.error);
     } else {
         log_(what + " 发送失败, 已放弃 (24 小时内未能送达): " + outcome.error);
     }
 }
 
 void ChannelWorker::WaitForWork() {
+    // Only the retries the last look could take are done with: one that fell due while it ran
+    // is looked for at once.
+    while (!retries_.empty() && retries_.top() <= lookedAt_) retries_.pop();
     const EpochMillis now = clock_.Now();
-    while (!retries_.empty() && retries_.top() * 1000 <= now.count()) retries_.pop();
     EpochMillis until = now + settings_.idlePoll;
     if (!retries_.empty()) until = std::min(until, EpochMillis(retries_.top() * 1000));
     clock_.WaitUntil(until, interrupt_);

@@ -74,6 +74,7 @@ class ChannelWorker {
     std::atomic<bool> interrupt_{false};  // ends a wait: a wake or the stop
     // Retry times this worker set, earliest first: it wakes for them without polling.
     std::priority_queue<Seconds, std::vector<Seconds>, std::greater<>> retries_;
+    Seconds lookedAt_ = 0;  // the moment the latest look for due deliveries asked about
     std::thread thread_;
 };
 

@@ -17,4 +17,8 @@ struct AlertMessage {
 
 AlertMessage ComposeAlertMessage(const AlertNotice& alert);
 
+// Everything a reader of a mail needs, a line each (CR LF): the title, the shop, what happened,
+// the old and the new price, the time (local) and the item page.
+std::string AlertReportText(const AlertNotice& alert);
+
 }  // namespace prixolo::service

@@ -17,9 +17,16 @@ constexpr std::chrono::seconds kDeliveryAttemptLimit{10};
 struct DeliveryOutcome {
     bool delivered = false;
     std::string error;  // why not, for the log and the status; empty when delivered
+    // Failed for good: the receiver refused it in a way that no retry mends.
+    bool permanent = false;
+    // Delivered, but not everywhere it should have gone (a refused mail recipient): for the log.
+    std::string warning;
 
-    static DeliveryOutcome Delivered() { return {true, {}}; }
-    static DeliveryOutcome Failed(std::string why) { return {false, std::move(why)}; }
+    static DeliveryOutcome Delivered(std::string warning = {}) {
+        return {true, {}, false, std::move(warning)};
+    }
+    static DeliveryOutcome Failed(std::string why) { return {false, std::move(why), false, {}}; }
+    static DeliveryOutcome Refused(std::string why) { return {false, std::move(why), true, {}}; }
 };
 
 class NotifyChannel {

@@ -1,5 +1,7 @@
 #include "service/watch/WatchTexts.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace prixolo::service {
@@ -10,6 +12,23 @@ std::string UtcTimeText(Seconds at) {
     gmtime_r(&time, &parts);
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return buffer;
+}
+
+}  // namespace prixolo::service
+
+namespace prixolo::service {
+
+std::string LocalTimeText(Seconds at) {
+    const std::time_t time = static_cast<std::time_t>(at);
+    std::tm parts{};
+    localtime_r(&time, &parts);
+    const long offsetMinutes = parts.tm_gmtoff / 60;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d年%02d月%02d日 %02d:%02d (UTC%c%02ld:%02ld)",
+                  parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                  parts.tm_min, offsetMinutes < 0 ? '-' : '+', std::labs(offsetMinutes) / 60,
+                  std::labs(offsetMinutes) % 60);
     return buffer;
 }
 

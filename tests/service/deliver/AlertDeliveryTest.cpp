@@ -113,11 +113,12 @@ DeliverySettings Settings(const std::string& instance = "test:1") {
 class AlertDeliveryTest : public ::testing::Test {
   protected:
     // Runs one channel until `done` holds or ten seconds pass.
-    void RunUntil(FakeChannel::Answer answer, Clock& clock, const std::function<bool()>& done) {
+    void RunUntil(FakeChannel::Answer answer, Clock& clock, const std::function<bool()>& done,
+                  const DeliverySettings& settings = Settings()) {
         std::vector<std::unique_ptr<NotifyChannel>> channels;
         channels.push_back(std::make_unique<FakeChannel>("webhook one", clock, std::move(answer)));
         auto* channel = static_cast<FakeChannel*>(channels.back().get());
-        AlertDelivery delivery(store_, std::move(channels), clock, Settings(), Log());
+        AlertDelivery delivery(store_, std::move(channels), clock, settings, Log());
         // Queued before the start: a manual clock moves with every idle wait.
         store_.RegisterChannels({"webhook one"});
         store_.AddAlert(Alert(1));
@@ -170,6 +171,37 @@ TEST_F(AlertDeliveryTest, AFailedDeliveryIsTriedAgainUntilItGoesThrough) {
     EXPECT_EQ(calls[2].second, kStart + 180);
     EXPECT_EQ(store_.CountDeliveries().delivered, 1);
     EXPECT_EQ(store_.CountDeliveries().pending, 0);
+}
+
+TEST_F(AlertDeliveryTest, ARefusalForGoodIsGivenUpAtOnce) {
+    ManualClock clock(EpochMillis(kStart * 1000));
+    RunUntil([](int) { return DeliveryOutcome::Refused("550 5.1.1 no such user"); }, clock,
+             [this] { return store_.Read(1, "webhook one").givenUp; });
+    EXPECT_EQ(calls_.size(), 1U);
+    EXPECT_EQ(store_.CountDeliveries().givenUp, 1);
+    const std::lock_guard<std::mutex> lock(logMutex_);
+    EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                            [](const std::string& line) {
+                                return line.find("已放弃") != std::string::npos &&
+                                       line.find("no such user") != std::string::npos;
+                            }),
+              1);
+}
+
+// The look right after a failed attempt finds nothing due; the retry falls due while that look
+// runs, and is tried as soon as it ends, not an idle poll (here an hour) later.
+TEST_F(AlertDeliveryTest, ARetryFallingDueDuringALookIsNotLeftForThePoll) {
+    ManualClock clock(EpochMillis(kStart * 1000));
+    int looks = 0;
+    store_.DuringClaims([&] {
+        if (++looks == 2) clock.Advance(61s);
+    });
+    DeliverySettings settings = Settings();
+    settings.idlePoll = 1h;
+    RunUntil([](int attempt) { return attempt < 2 ? Dead(attempt) : Works(attempt); }, clock,
+             [this] { return store_.Read(1, "webhook one").delivered; }, settings);
+    ASSERT_EQ(calls_.size(), 2U);
+    EXPECT_EQ(calls_[1].second, kStart + 61);
 }
 
 TEST_F(AlertDeliveryTest, ASlowChannelHoldsNeitherTheOtherChannelsNorTheStop) {

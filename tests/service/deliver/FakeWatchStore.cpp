@@ -13,6 +13,11 @@ void FakeWatchStore::AddAlert(const AlertNotice& alert) {
     }
 }
 
+void FakeWatchStore::DuringClaims(std::function<void()> hook) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    duringClaims_ = std::move(hook);
+}
+
 void FakeWatchStore::FailClaims(int count) {
     const std::lock_guard<std::mutex> lock(mutex_);
     failingClaims_ = count;
@@ -49,6 +54,12 @@ void FakeWatchStore::RegisterChannels(const std::vector<std::string>& channels) 
 std::vector<DeliveryTask> FakeWatchStore::ClaimDueDeliveries(
     const std::vector<std::string>& channels, Seconds now, int limit, const std::string& instance,
     std::chrono::seconds lease) {
+    std::function<void()> hook;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        hook = duringClaims_;
+    }
+    if (hook) hook();
     const std::lock_guard<std::mutex> lock(mutex_);
     if (failingClaims_ > 0) {
         --failingClaims_;

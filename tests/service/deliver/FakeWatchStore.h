@@ -5,6 +5,7 @@
 // for the tests to read. The watch side is not needed here and refuses.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -30,6 +31,8 @@ class FakeWatchStore : public WatchStore {
     void AddAlert(const AlertNotice& alert);
     // The next `count` claims throw a StoreError.
     void FailClaims(int count);
+    // Runs inside every claim, after its moment was taken: time passing while the store works.
+    void DuringClaims(std::function<void()> hook);
     Delivery Read(std::int64_t alertId, const std::string& channel) const;
     // Who showed the alert on the desktop, as ClaimAlertsShown marked it; "" for nobody.
     std::string ShownBy(std::int64_t alertId) const;
@@ -61,6 +64,7 @@ class FakeWatchStore : public WatchStore {
     std::map<std::pair<std::int64_t, std::string>, Delivery> deliveries_;
     std::map<std::int64_t, std::string> shownBy_;
     int failingClaims_ = 0;
+    std::function<void()> duringClaims_;
 };
 
 }  // namespace prixolo::service::testing

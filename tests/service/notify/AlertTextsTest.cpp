@@ -1,5 +1,6 @@
 // What people read: the alert texts, and how they survive ASCII-only headers.
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,41 @@ TEST(HeaderEncoding, LongChineseTitleSplitsBetweenCharacters) {
         start = end + 1;
     }
     EXPECT_EQ(decoded, title);
+}
+
+// A mail header of any length: lines of at most 76 characters (RFC 2047), each continuation
+// line one encoded word after a space, together the whole text with no character cut in two.
+TEST(HeaderEncoding, LongSubjectsAreFoldedIntoShortLines) {
+    std::string longChinese;
+    for (int i = 0; i < 170; ++i) longChinese += "价";  // 510 bytes, as long as a title may be
+    for (const std::string& text : {longChinese, std::string(300, 'a')}) {
+        const std::string field = FoldedHeaderField("Subject", text);
+        ASSERT_EQ(field.rfind("Subject: ", 0), 0u) << field;
+        std::string decoded;
+        std::size_t start = 0;
+        for (int line = 0; start <= field.size(); ++line) {
+            const std::size_t end = std::min(field.find("\r\n", start), field.size());
+            const std::string shown = field.substr(start, end - start);
+            EXPECT_LE(shown.size(), 76u) << shown;
+            if (line > 0) {
+                EXPECT_EQ(shown[0], ' ') << shown;
+            }
+            const std::string word = shown.substr(line == 0 ? 9 : 1);
+            ASSERT_EQ(word.rfind("=?UTF-8?B?", 0), 0u) << word;
+            ASSERT_EQ(word.substr(word.size() - 2), "?=") << word;
+            const std::string piece = Base64Decoded(word.substr(10, word.size() - 12));
+            if (text == longChinese) {
+                EXPECT_EQ(piece.size() % 3, 0u) << "a character cut in two";
+            }
+            decoded += piece;
+            start = end + 2;
+        }
+        EXPECT_EQ(decoded, text);
+    }
+    EXPECT_EQ(FoldedHeaderField("Subject", "Redmi K70 - price drop"),
+              "Subject: Redmi K70 - price drop");
+    EXPECT_EQ(FoldedHeaderField("Subject", "Redmi\r\nBcc: x@y.example"),
+              "Subject: Redmi  Bcc: x@y.example");
 }
 
 }  // namespace

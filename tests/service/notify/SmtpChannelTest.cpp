@@ -1,5 +1,5 @@
 // The mail channel against a scripted SMTP responder on 127.0.0.1: the exact dialogue and
-// message, refusing to log in without TLS, and bounded failures.
+// message, refused recipients, refusing to log in without TLS, and bounded failures.
 
 #include "service/notify/SmtpChannel.h"
 
@@ -7,15 +7,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "service/notify/AlertMessage.h"
 #include "tests/support/TestSockets.h"
 
 namespace prixolo::service {
@@ -26,7 +32,10 @@ class ScriptedSmtpServer {
   public:
     enum class Manner { Answers, NeverGreets };
 
-    explicit ScriptedSmtpServer(Manner manner = Manner::Answers) : manner_(manner) {
+    // `refusals`: the reply to RCPT TO of each recipient refused, "550 5.1.1 no such user".
+    explicit ScriptedSmtpServer(Manner manner = Manner::Answers,
+                                std::map<std::string, std::string> refusals = {})
+        : manner_(manner), refusals_(std::move(refusals)) {
         listener_ = ListenOnLoopback(port_);
         thread_ = std::thread([this] { Serve(); });
     }
@@ -111,6 +120,10 @@ class ScriptedSmtpServer {
                     data_ = data;
                 }
                 Send(socket, "250 2.0.0 queued\r\n");
+            } else if (line.rfind("RCPT TO:<", 0) == 0) {
+                const std::string address = line.substr(9, line.find('>') - 9);
+                const auto refused = refusals_.find(address);
+                Send(socket, (refused == refusals_.end() ? "250 ok" : refused->second) + "\r\n");
             } else if (line == "QUIT") {
                 Send(socket, "221 bye\r\n");
                 return;
@@ -132,6 +145,7 @@ class ScriptedSmtpServer {
     }
 
     Manner manner_;
+    const std::map<std::string, std::string> refusals_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -162,28 +176,65 @@ SmtpSettings Settings(const std::string& url) {
     return settings;
 }
 
+// The subject folded at 76 characters, the body in base64: title, shop, what happened, both
+// prices, the time in the local zone (here UTC+8) and the item page.
 const char* const kMail =
     "Date: Mon, 15 Dec 2025 08:00:05 +0000\r\n"
     "From: prixolo@example.com\r\n"
     "To: me@example.com, you@example.org\r\n"
-    "Subject: =?UTF-8?B?5bCP57GzIFJlZG1pIEs3MCDmiYvmnLogLSDlt7LpmY3liLDnm67moIfku7c=?= "
-    "=?UTF-8?B?77yaMTg5OS4wMOWFgyDihpIgMTc5OS4wMOWFgw==?=\r\n"
+    "Subject: =?UTF-8?B?5bCP57GzIFJlZG1pIEs3MCDmiYvmnLogLSDlt7LpmY3liLDnm64=?=\r\n"
+    " =?UTF-8?B?5qCH5Lu377yaMTg5OS4wMOWFgyDihpIgMTc5OS4wMOWFgw==?=\r\n"
     "Message-ID: <alert-41.1765785600@prixolo-service>\r\n"
     "MIME-Version: 1.0\r\n"
     "Content-Type: text/plain; charset=UTF-8\r\n"
     "Content-Transfer-Encoding: base64\r\n"
     "\r\n"
-    "5bey6ZmN5Yiw55uu5qCH5Lu377yaMTg5OS4wMOWFgyDihpIgMTc5OS4wMOWFgw0KaHR0cHM6Ly9p\r\n"
-    "dGVtLmpkLmNvbS8xMDAwMTIzNDU2NzguaHRtbA0K\r\n";
+    "5bCP57GzIFJlZG1pIEs3MCDmiYvmnLoNCuWVhuW6l++8muS6rOS4nA0K5bey6ZmN5Yiw55uu5qCH\r\n"
+    "5Lu377yaMTg5OS4wMOWFgyDihpIgMTc5OS4wMOWFgw0K5Y6f5Lu377yaMTg5OS4wMOWFgw0K546w\r\n"
+    "5Lu377yaMTc5OS4wMOWFgw0K5pe26Ze077yaMjAyNeW5tDEy5pyIMTXml6UgMTY6MDAgKFVUQysw\r\n"
+    "ODowMCkNCuWVhuWTgemhte+8mmh0dHBzOi8vaXRlbS5qZC5jb20vMTAwMDEyMzQ1Njc4Lmh0bWwN\r\n"
+    "Cg==\r\n";
 
-TEST(SmtpChannel, MailTextIsComplete) {
+// What kMail's body says, for the reader of this file.
+const char* const kMailBody =
+    "小米 Redmi K70 手机\r\n"
+    "商店：京东\r\n"
+    "已降到目标价：1899.00元 → 1799.00元\r\n"
+    "原价：1899.00元\r\n"
+    "现价：1799.00元\r\n"
+    "时间：2025年12月15日 16:00 (UTC+08:00)\r\n"
+    "商品页：https://item.jd.com/100012345678.html\r\n";
+
+// Beijing time for the mail's local time, whatever zone the machine is in.
+class SmtpChannelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* zone = std::getenv("TZ")) savedZone_ = zone;
+        ::setenv("TZ", "CST-8", 1);
+        ::tzset();
+    }
+    void TearDown() override {
+        if (savedZone_) {
+            ::setenv("TZ", savedZone_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+  private:
+    std::optional<std::string> savedZone_;
+};
+
+TEST_F(SmtpChannelTest, MailTextIsComplete) {
     EXPECT_EQ(MailText(Settings("smtp://mail.example"), Alert(), 1'765'785'605), kMail);
+    EXPECT_EQ(AlertReportText(Alert()), kMailBody);
 }
 
 // The Date line is the moment of sending; everything else is as MailText writes it.
 std::string WithoutDate(const std::string& mail) { return mail.substr(mail.find("\r\n") + 2); }
 
-TEST(SmtpChannel, LogsInAndSendsToEveryRecipient) {
+TEST_F(SmtpChannelTest, LogsInAndSendsToEveryRecipient) {
     ScriptedSmtpServer server;
     SmtpSettings settings = Settings(server.Url());
     settings.requireStartTls = false;
@@ -202,6 +253,57 @@ TEST(SmtpChannel, LogsInAndSendsToEveryRecipient) {
                   "AGFsZXJ0c0BleGFtcGxlLmNvbQBzM2NyZXQgcGFzcw==", "MAIL FROM:<prixolo@example.com>",
                   "RCPT TO:<me@example.com>", "RCPT TO:<you@example.org>", "DATA", "QUIT"}));
     EXPECT_EQ(WithoutDate(server.Data()), WithoutDate(kMail));
+}
+
+struct RefusalCase {
+    const char* what;
+    std::map<std::string, std::string> refusals;
+    bool delivered;
+    bool permanent;  // given up at once
+};
+
+// A relay that refuses some recipients: the mail goes to the others, the log names each refused
+// address with the relay's reply, and a mail nobody takes for good is not tried again.
+TEST(SmtpChannel, RefusedRecipientsAreNamedAndTheOthersStillGetTheMail) {
+    const RefusalCase cases[] = {
+        {"one gone", {{"gone@elsewhere.example", "550 5.1.1 no such user"}}, true, false},
+        {"all gone for good",
+         {{"me@example.com", "550 5.7.1 relaying denied"},
+          {"gone@elsewhere.example", "550 5.1.1 no such user"}},
+         false,
+         true},
+        {"one for now",
+         {{"me@example.com", "450 4.2.1 mailbox busy"},
+          {"gone@elsewhere.example", "550 5.1.1 no such user"}},
+         false,
+         false},
+    };
+    for (const RefusalCase& c : cases) {
+        ScriptedSmtpServer server(ScriptedSmtpServer::Manner::Answers, c.refusals);
+        SmtpSettings settings = Settings(server.Url());
+        settings.requireStartTls = false;
+        settings.to = {"me@example.com", "gone@elsewhere.example"};
+        SmtpChannel channel(settings);
+        const DeliveryOutcome outcome = channel.Deliver(Alert());
+        EXPECT_EQ(outcome.delivered, c.delivered) << c.what << ": " << outcome.error;
+        EXPECT_EQ(outcome.permanent, c.permanent) << c.what;
+        const std::string& said = c.delivered ? outcome.warning : outcome.error;
+        for (const auto& [address, reply] : c.refusals) {
+            EXPECT_NE(said.find(address + " (" + reply + ")"), std::string::npos)
+                << c.what << ": " << said;
+        }
+        const std::vector<std::string> commands = server.Commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "RCPT TO:<me@example.com>"), 1)
+            << c.what;
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "RCPT TO:<gone@elsewhere.example>"),
+                  1)
+            << c.what;
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "DATA"), c.delivered ? 1 : 0)
+            << c.what;
+        if (c.delivered) {
+            EXPECT_FALSE(server.Data().empty()) << c.what;
+        }
+    }
 }
 
 TEST(SmtpChannel, PlainSmtpWithoutStartTlsIsRefusedUnlessAllowed) {
