@@ -1,14 +1,10 @@
 #include "service/http/ApiAccess.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
+
+#include "service/core/SecretFile.h"
 
 namespace prixolo::service {
 
@@ -17,14 +13,6 @@ namespace {
 constexpr std::size_t kShortestToken = 16;
 constexpr std::size_t kLongestToken = 4096;
 constexpr std::string_view kBearer = "Bearer ";
-
-// Closes the descriptor it holds.
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 bool VisibleAscii(std::string_view text) {
     for (const char c : text) {
@@ -55,31 +43,12 @@ bool IsLoopbackHost(const std::string& host) {
 
 std::string ReadApiToken(const std::string& path) {
     const std::string where = "API 令牌文件 " + path + ": ";
-    // O_NOFOLLOW: the checks below are of the file read, not of a link's target chosen later.
-    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0) throw ApiTokenError(where + std::strerror(errno));
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) throw ApiTokenError(where + std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) throw ApiTokenError(where + "不是普通文件");
-    if (info.st_uid != ::geteuid() && info.st_uid != 0) {
-        throw ApiTokenError(where + "文件属于其他用户");
+    std::string token;
+    try {
+        token = ReadSecretFile(path, kLongestToken + 2);
+    } catch (const SecretFileError& error) {
+        throw ApiTokenError(where + error.what());
     }
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        throw ApiTokenError(where + "组或其他用户可以访问, 请 chmod 600");
-    }
-    if (info.st_size > static_cast<off_t>(kLongestToken + 2)) {
-        throw ApiTokenError(where + "文件过大");
-    }
-    std::string token(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t have = 0;
-    while (have < token.size()) {
-        const ssize_t got = ::read(file.fd, token.data() + have, token.size() - have);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw ApiTokenError(where + std::strerror(errno));
-        if (got == 0) break;
-        have += static_cast<std::size_t>(got);
-    }
-    token.resize(have);
     if (!token.empty() && token.back() == '\n') token.pop_back();
     if (!token.empty() && token.back() == '\r') token.pop_back();
     if (token.size() < kShortestToken || token.size() > kLongestToken || !VisibleAscii(token)) {

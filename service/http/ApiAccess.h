@@ -24,9 +24,8 @@ class ApiTokenError : public std::runtime_error {
 // True for 127.0.0.0/8 and ::1. A host that is not an IP address is not loopback.
 bool IsLoopbackHost(const std::string& host);
 
-// The token in `path`: a regular file owned by this user (or root), not readable or writable by
-// group or others, holding one line of 16 to 4096 visible ASCII characters (a final newline is
-// dropped). Throws ApiTokenError otherwise.
+// The token in `path`: a secret file (ReadSecretFile) holding one line of 16 to 4096 visible
+// ASCII characters (a final newline is dropped). Throws ApiTokenError otherwise.
 std::string ReadApiToken(const std::string& path);
 
 class ApiAccess {

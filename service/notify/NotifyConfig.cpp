@@ -1,13 +1,13 @@
 #include "service/notify/NotifyConfig.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 
 #include <toml++/toml.h>
 
+#include "service/core/SecretFile.h"
 #include "service/notify/CurlHandles.h"
 #include "service/notify/DesktopChannel.h"
 
@@ -75,14 +75,11 @@ UrlParts PartsOf(const ChannelFields& fields, const std::string& url) {
 std::string ReadWholeFile(const ChannelFields& fields, const std::string& key,
                           const std::string& path) {
     constexpr std::size_t kLargestSecretFile = 64 * 1024;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) Refuse(fields, "cannot read the " + key + " \"" + path + "\"");
-    std::string text(kLargestSecretFile + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    if (text.size() > kLargestSecretFile)
-        Refuse(fields, "the " + key + " \"" + path + "\" is too large");
-    return text;
+    try {
+        return ReadSecretFile(path, kLargestSecretFile);
+    } catch (const SecretFileError& error) {
+        Refuse(fields, "cannot read the " + key + " \"" + path + "\": " + error.what());
+    }
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -1,5 +1,8 @@
 #include "service/notify/NotifyConfig.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -20,8 +23,10 @@ class NotifyConfigTest : public testing::Test {
         Write("empty", "");
     }
 
-    void Write(const std::string& name, const std::string& text) {
+    // A secret file as an operator should keep it: only its owner may read it.
+    void Write(const std::string& name, const std::string& text, mode_t mode = 0600) {
         std::ofstream(scratch_.File(name), std::ios::binary) << text;
+        ::chmod(scratch_.File(name).c_str(), mode);
     }
     std::string File(const std::string& name) const { return scratch_.File(name); }
 
@@ -164,6 +169,37 @@ TEST_F(NotifyConfigTest, BadFlagValuesAreRefusedWithTheReason) {
             << "--notify \"" << c.value << "\" gave: " << refusal;
         EXPECT_EQ(refusal.rfind("--notify", 0), 0u) << refusal;
     }
+}
+
+TEST_F(NotifyConfigTest, EverySecretFileMustBePrivateAndNoLink) {
+    Write("shared.token", "tk_ntfy\n", 0644);
+    Write("open.token", "tk_ntfy\n", 0666);
+    Write("shared.credentials", "alerts@example.com\ns3cret pass\n", 0640);
+    std::filesystem::create_symlink(File("smtp.credentials"), File("linked.credentials"));
+    std::filesystem::create_symlink(File("ntfy.token"), File("linked.token"));
+    const std::string webhook = "webhook url=https://x.example token_file=";
+    const std::string mail =
+        "smtp url=smtps://mail.example from=a@b.example to=c@d.example credentials_file=";
+    const struct {
+        std::string value;
+        std::string says;
+    } cases[] = {
+        {webhook + File("shared.token"), "chmod 600"},
+        {webhook + File("open.token"), "chmod 600"},
+        {webhook + File("linked.token"), "符号链接"},
+        {mail + File("shared.credentials"), "chmod 600"},
+        {mail + File("linked.credentials"), "符号链接"},
+    };
+    for (const auto& c : cases) {
+        const std::string refusal = FlagRefusal(c.value);
+        EXPECT_NE(refusal.find(c.says), std::string::npos) << c.value << " gave: " << refusal;
+        // Nothing of the secrets is shown.
+        EXPECT_EQ(refusal.find("tk_ntfy"), std::string::npos) << refusal;
+        EXPECT_EQ(refusal.find("s3cret"), std::string::npos) << refusal;
+    }
+    // The same files kept private are taken.
+    EXPECT_EQ(FlagRefusal(webhook + File("ntfy.token")), "");
+    EXPECT_EQ(FlagRefusal(mail + File("smtp.credentials")), "");
 }
 
 TEST_F(NotifyConfigTest, BadTomlIsRefusedWithTheFileAndChannel) {
