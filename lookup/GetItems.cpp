@@ -60,7 +60,7 @@ void PriceLookup::LookUpLink() {
     for (const ShopEntry& shop : kShops) {
         const UserLinkMatch match = MatchUserLink(shop, display_.LinkText(), hosts_);
         if (!match.matched) continue;
-        display_.CheckIndicator(shop.indicator);
+        display_.CheckIndicator(IndicatorOf(shop.shop));
         if (match.cutsId) state_.id = match.id;
         if (!match.idFits) {
             display_.ShowMessage(kNoItemId);

@@ -2,9 +2,15 @@
 
 #include <QString>
 
+#include "service/shops/HostSettings.h"
+
 namespace prixolo {
 
-// The hosts the program talks to. The program uses the compiled-in values; tests pass their own.
+using service::HostSetting;
+
+// The hosts the program talks to, as QString: the program's twin of the service's plain
+// settings (service/shops/HostSettings.h), read through the same HostOf. The program uses the
+// compiled-in values; tests pass their own.
 struct HostSettings {
     QString PriceServiceHost;
     QString TmallDomain;
@@ -20,5 +26,9 @@ struct HostSettings {
 
 // The values this build was configured with.
 HostSettings CompiledHostSettings();
+
+// The same settings in the other string type.
+HostSettings FromPlainHostSettings(const service::HostSettings& plain);
+service::HostSettings ToPlainHostSettings(const HostSettings& hosts);
 
 }  // namespace prixolo

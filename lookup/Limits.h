@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cstddef>
 
-#include <QtGlobal>
-
 // Every time-out and size limit of the window-free code, in one place.
 
 namespace prixolo {
@@ -36,7 +34,8 @@ inline constexpr long kMaxRedirectsFollowed = 14;
 
 // Pictures come from arbitrary web servers. One that claims enormous dimensions (a decompression
 // bomb) is refused before memory for its pixels is asked for.
-inline constexpr qint64 kMaxPicturePixels = 100'000'000;
-inline constexpr qint64 kMaxPictureBytes = qint64{256} * 1024 * 1024;
+// (long long is Qt's qint64.)
+inline constexpr long long kMaxPicturePixels = 100'000'000;
+inline constexpr long long kMaxPictureBytes = 256LL * 1024 * 1024;
 
 }  // namespace prixolo

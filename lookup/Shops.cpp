@@ -8,57 +8,44 @@ namespace prixolo {
 
 namespace {
 
-constexpr bool RowsInEnumOrder() {
-    for (std::size_t i = 0; i < kShops.size(); ++i) {
-        if (static_cast<std::size_t>(kShops[i].shop) != i) return false;
-    }
-    return true;
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-static_assert(RowsInEnumOrder(), "ShopRow looks a shop up by its enum value");
 
-// The form's start as the link has it ("https://item.jd.com"), or empty when it does not match.
-QString MatchedForm(const ShopEntry& row, const UserLinkForm& form, const QString& link,
-                    const HostSettings& hosts) {
-    const QString hostAndPath = hosts.*form.host + QString::fromUtf8(form.path);
-    if (row.linkMatch == LinkMatch::ContainsHost) {
-        return link.contains(hostAndPath) ? hostAndPath : QString();
+// The text operations the table's reading of a pasted link needs, on QString: the cut counts
+// UTF-16 code units, as it always has.
+struct QStringOps {
+    const HostSettings& hosts;
+
+    QString Utf8(std::string_view text) const { return FromUtf8(text); }
+    QString Host(HostSetting which) const { return service::HostOf(hosts, which); }
+    bool Contains(const QString& text, const QString& part) const { return text.contains(part); }
+    QString SchemePrefix(const QString& link, const QString& hostAndPath) const {
+        return prixolo::SchemePrefix(link, hostAndPath);
     }
-    return SchemePrefix(link, hostAndPath);
-}
+    QString Between(const QString& source, const QString& start, const QString& end) const {
+        return TextBetween(source, start, end);
+    }
+    QString Upper(const QString& text) const { return AsciiUpperCase(text); }
+    long long Length(const QString& text) const { return text.size(); }
+    QString QueryLink(const ShopEntry& row, const QString& id) const {
+        return QueryLinkOf(row, hosts, id);
+    }
+};
 
 }  // namespace
 
 QString QueryLinkOf(const ShopEntry& row, const HostSettings& hosts, const QString& id,
                     const QString& shopCode) {
-    QString link = QString::fromUtf8(row.queryLink);
-    link.replace(QStringLiteral("{host}"), hosts.*row.queryHost);
+    QString link = FromUtf8(row.queryLink);
+    link.replace(QStringLiteral("{host}"), service::HostOf(hosts, row.queryHost));
     link.replace(QStringLiteral("{shop_code}"), shopCode);
     link.replace(QStringLiteral("{id}"), id);
     return link;
 }
 
 UserLinkMatch MatchUserLink(const ShopEntry& row, const QString& link, const HostSettings& hosts) {
-    UserLinkMatch match;
-    for (const UserLinkForm& form : row.userLinks) {
-        if (!form.host) continue;
-        const QString start = MatchedForm(row, form, link, hosts);
-        if (start.isEmpty()) continue;
-        match.matched = true;
-        if (row.queriesUserLink) {
-            match.queryLink = link;
-            return match;
-        }
-        const QString idStart =
-            row.idStart ? QString::fromUtf8(row.idStart) : start + QString::fromUtf8(form.beforeId);
-        match.cutsId = true;
-        match.id = TextBetween(link, idStart, QString::fromUtf8(row.idEnd));
-        if (row.upperCaseId) match.id = AsciiUpperCase(match.id);
-        match.idFits = row.shortestId == 0 ||
-                       (match.id.size() >= row.shortestId && match.id.size() <= row.longestId);
-        match.queryLink = QueryLinkOf(row, hosts, match.id);
-        return match;
-    }
-    return match;
+    return service::ReadUserLink(row, link, QStringOps{hosts});
 }
 
 }  // namespace prixolo

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "service/core/Url.h"
+#include "service/shops/UserLinks.h"
 
 namespace prixolo::service {
 
@@ -11,12 +12,6 @@ namespace {
 
 constexpr std::size_t kLongestDigitId = 20;
 constexpr std::size_t kAsinLength = 10;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool AllDigits(const std::string& text) {
     return !text.empty() && text.size() <= kLongestDigitId &&
@@ -36,7 +31,7 @@ std::string QueryId(const std::string& rest) {
     while (at < rest.size()) {
         const std::size_t end = std::min(rest.find('&', at), rest.find('#', at));
         const std::string pair = rest.substr(at, end == std::string::npos ? end : end - at);
-        if (Lower(pair.substr(0, 3)) == "id=") return pair.substr(3);
+        if (AsciiLower(pair.substr(0, 3)) == "id=") return pair.substr(3);
         if (end == std::string::npos || rest[end] == '#') break;
         at = end + 1;
     }
@@ -57,15 +52,13 @@ std::optional<std::string> DigitsPage(const std::string& rest) {
 
 // "/dp/<ASIN>", the ASIN in either case, followed by nothing, "/" or a query.
 std::optional<std::string> AsinPage(const std::string& rest) {
-    if (!StartsWith(Lower(rest), "/dp/")) return std::nullopt;
+    if (!StartsWith(AsciiLower(rest), "/dp/")) return std::nullopt;
     std::string id = rest.substr(4, kAsinLength + 1);
     std::size_t length = 0;
     while (length < id.size() && std::isalnum(static_cast<unsigned char>(id[length]))) ++length;
     if (length != kAsinLength) return std::nullopt;
     id.resize(length);
-    std::transform(id.begin(), id.end(), id.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return id;
+    return AsciiUpper(id);
 }
 
 // The item reference in the path and query of a link of `row`'s shop.
@@ -106,8 +99,8 @@ std::optional<ItemRef> RefInPath(const ShopEntry& row, const std::string& rest) 
 
 bool HostOfShop(const ShopEntry& row, const std::string& host, const ShopHosts& hosts) {
     return std::any_of(row.linkHosts.begin(), row.linkHosts.end(), [&](const LinkHost& linkHost) {
-        if (!linkHost.host) return false;
-        const std::string shopHost = Lower(hosts.Get(linkHost.host));
+        if (!linkHost.used) return false;
+        const std::string& shopHost = hosts.Get(linkHost.host);
         if (shopHost.empty()) return false;
         return linkHost.subDomains ? HostWithinDomain(host, shopHost) : host == shopHost;
     });
@@ -120,7 +113,7 @@ std::string UndoQueryLinkEscapes(const std::string& link) {
     out.reserve(link.size());
     for (std::size_t i = 0; i < link.size(); ++i) {
         if (link[i] == '%' && i + 2 < link.size()) {
-            const std::string code = Lower(link.substr(i + 1, 2));
+            const std::string code = AsciiLower(link.substr(i + 1, 2));
             if (code == "3a" || code == "2f") {
                 out += code == "3a" ? ':' : '/';
                 i += 2;
@@ -143,25 +136,9 @@ std::optional<WebUrl> ReadableLink(const std::string& link) {
 }  // namespace
 
 ShopHosts::ShopHosts(const HostSettings& settings) : settings_(settings) {
-    const auto add = [&](ShopHost host) {
-        if (!host) return;
-        const bool known = std::any_of(hosts_.begin(), hosts_.end(),
-                                       [host](const auto& entry) { return entry.first == host; });
-        if (!known) hosts_.emplace_back(host, (settings.*host).toStdString());
-    };
-    for (const ShopEntry& row : kShops) {
-        add(row.queryHost);
-        for (const UserLinkForm& form : row.userLinks) add(form.host);
-        for (const LinkHost& linkHost : row.linkHosts) add(linkHost.host);
+    for (const HostSetting which : kHostSettings) {
+        lowered_[static_cast<std::size_t>(which)] = AsciiLower(HostOf(settings, which));
     }
-}
-
-const std::string& ShopHosts::Get(ShopHost host) const {
-    static const std::string kNone;
-    for (const auto& [which, value] : hosts_) {
-        if (which == host) return value;
-    }
-    return kNone;
 }
 
 ShopHosts CompiledShopHosts() { return ShopHosts(CompiledHostSettings()); }
@@ -189,15 +166,16 @@ std::optional<ItemKey> KeyOfLink(const std::string& link, const ShopHosts& hosts
 }
 
 std::optional<ItemKey> KeyOfUserLink(const std::string& link, const ShopHosts& hosts) {
-    // As the lookup reads a pasted link: lower-cased, every shop whose form matches, in order.
-    const QString pasted = QString::fromStdString(link).toLower();
+    // As the lookup reads a pasted link: its ASCII letters lower-cased, every shop whose form
+    // matches, in order.
+    const std::string pasted = AsciiLower(link);
     bool anyShop = false;
     for (const ShopEntry& row : kShops) {
         const UserLinkMatch match = MatchUserLink(row, pasted, hosts.Settings());
         if (!match.matched) continue;
         anyShop = true;
         if (!match.idFits) continue;
-        if (std::optional<ItemKey> key = KeyOfLink(match.queryLink.toStdString(), hosts)) {
+        if (std::optional<ItemKey> key = KeyOfLink(match.queryLink, hosts)) {
             return key;
         }
     }
@@ -208,9 +186,7 @@ std::optional<ItemKey> KeyOfUserLink(const std::string& link, const ShopHosts& h
 }
 
 std::string LinkOfKey(const ItemKey& key, const ShopHosts& hosts) {
-    return QueryLinkOf(ShopRow(key.ref.shop), hosts.Settings(), QString::fromStdString(key.ref.id),
-                       QString::fromStdString(key.ref.shopCode))
-        .toStdString();
+    return QueryLinkOf(ShopRow(key.ref.shop), hosts.Settings(), key.ref.id, key.ref.shopCode);
 }
 
 }  // namespace prixolo::service

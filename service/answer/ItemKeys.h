@@ -1,17 +1,16 @@
 #pragma once
 
-// Which item a looked-up link names. The lookup composes one link per shop form (lookup/Shops.h);
-// each maps to one canonical key, or to none when the link does not name an item the collector
-// could safely fetch.
+// Which item a looked-up link names. The lookup composes one link per shop form
+// (service/shops/Shops.h); each maps to one canonical key, or to none when the link does not name
+// an item the collector could safely fetch.
 
+#include <array>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "lookup/HostSettings.h"
-#include "lookup/Shops.h"
 #include "service/core/ItemKey.h"
+#include "service/shops/HostSettings.h"
+#include "service/shops/Shops.h"
 
 namespace prixolo::service {
 
@@ -19,13 +18,15 @@ namespace prixolo::service {
 class ShopHosts {
   public:
     explicit ShopHosts(const HostSettings& settings);
-    // The value of one host setting the table names; empty for one it does not.
-    const std::string& Get(ShopHost host) const;
+    // The value of one host setting, lower case.
+    const std::string& Get(HostSetting host) const {
+        return lowered_[static_cast<std::size_t>(host)];
+    }
     const HostSettings& Settings() const { return settings_; }
 
   private:
     HostSettings settings_;
-    std::vector<std::pair<ShopHost, std::string>> hosts_;
+    std::array<std::string, kHostSettings.size()> lowered_;
 };
 
 // The hosts this build was configured with (the same ones the program uses).

@@ -1,9 +1,8 @@
 #include "service/collect/HttpPageFetcher.h"
 
-#include <QString>
 #include <algorithm>
 
-#include "lookup/HttpClient.h"
+#include "lookup/PlainHttpClient.h"
 #include "service/core/Url.h"
 
 namespace prixolo::service {
@@ -73,7 +72,7 @@ FetchedPage HttpPageFetcher::Fetch(const std::string& url,
     try {
         // One client per fetch: cookies a shop sets while redirecting go back to it, and no
         // state is shared between items or threads.
-        HttpClient client;
+        PlainHttpClient client;
         client.HandleRedirects = false;
         // Milliseconds, whether the client counts them as int or as std::chrono::milliseconds.
         client.ConnectTimeout = decltype(client.ConnectTimeout)(limits_.connectTimeout.count());
@@ -90,7 +89,7 @@ FetchedPage HttpPageFetcher::Fetch(const std::string& url,
             client.TotalTimeout = Remaining(deadline);
             CappedSink sink(limits_.maxBodyBytes);
             try {
-                page.status = client.Get(QString::fromStdString(page.finalUrl), sink);
+                page.status = client.Get(page.finalUrl, sink);
                 page.body = std::move(sink.Bytes());
                 page.contentType = client.ContentType();
                 return page;

@@ -1,18 +1,104 @@
 #include "service/collect/TextDecoding.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QStringDecoder>
+#include <iconv.h>
+
+#include <cerrno>
+#include <memory>
 
 #include "service/collect/TextHelpers.h"
 
 namespace prixolo::service {
 namespace {
 
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
 bool IsUtf8Name(const std::string& name) { return name == "utf-8" || name == "utf8"; }
 bool IsGbName(const std::string& name) {
     return name == "gbk" || name == "gb2312" || name == "gb18030" || name == "cp936" ||
            name == "x-gbk";
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the well-formed UTF-8 sequence at `at` (no overlong forms, no surrogates, nothing
+// past U+10FFFF), or 0.
+std::size_t SequenceLength(std::string_view bytes, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    const std::size_t left = bytes.size() - at;
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!IsContinuation(byte(i))) return 0;
+    }
+    return length;
+}
+
+// Every byte that does not start a well-formed sequence becomes one U+FFFD.
+std::string FromUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = SequenceLength(bytes, at);
+        if (length == 0) {
+            text += kReplacement;
+            ++at;
+        } else {
+            text.append(bytes.substr(at, length));
+            at += length;
+        }
+    }
+    return text;
+}
+
+struct IconvCloser {
+    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
+
+// Through glibc's converter; a byte it cannot take becomes one U+FFFD and the reading goes on
+// after it.
+std::string FromGb18030(std::string_view bytes) {
+    const iconv_t opened = iconv_open("UTF-8", "GB18030");
+    if (opened == reinterpret_cast<iconv_t>(-1)) return FromUtf8(bytes);
+    const std::unique_ptr<void, IconvCloser> cd(opened);
+    // A line feed after the bytes: no sequence takes it, so one cut off at the end is marked
+    // like any other that does not decode. It is taken off again below.
+    std::string input(bytes);
+    input += '\n';
+    std::string text;
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t result =
+            iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &out, &outLeft);
+        text.append(buffer, static_cast<std::size_t>(out - buffer));
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            text += kReplacement;
+            ++in;
+            --inLeft;
+            iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
 
 }  // namespace
@@ -24,22 +110,18 @@ bool IsKnownCharset(const std::string& charset) {
 
 std::string DecodeToUtf8(std::string_view bytes, const std::string& charset) {
     // GB18030 is a superset of GBK and GB2312: one decoder reads all three.
-    // Stateless: nothing is kept back for bytes that will never come.
-    constexpr auto kFlags = QStringConverter::Flag::Stateless;
-    QStringDecoder decoder = IsGbName(AsciiLower(charset))
-                                 ? QStringDecoder("GB18030", kFlags)
-                                 : QStringDecoder(QStringDecoder::Utf8, kFlags);
-    if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8, kFlags);
-    // A line feed after the bytes: no charset takes it as part of a sequence, so a sequence cut
-    // off at the end is marked instead of silently dropped. It is taken off again below.
-    QByteArray terminated(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    terminated.append('\n');
-    QString text = decoder.decode(terminated);
-    if (text.endsWith(QChar(u'\n'))) text.chop(1);
+    std::string text = IsGbName(AsciiLower(charset)) ? FromGb18030(bytes) : FromUtf8(bytes);
     // NUL has no place in text.
-    text.replace(QChar(u'\0'), QChar::ReplacementCharacter);
-    const QByteArray utf8 = text.toUtf8();
-    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    std::string clean;
+    clean.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\0') {
+            clean += kReplacement;
+        } else {
+            clean += c;
+        }
+    }
+    return clean;
 }
 
 }  // namespace prixolo::service

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shop responses to UTF-8 text, through Qt's decoders. GBK pages still exist (Dangdang, older JD
-// and Taobao pages).
+// Shop responses to UTF-8 text: UTF-8 checked here, the GB charsets through glibc's iconv. GBK
+// pages still exist (Dangdang, older JD and Taobao pages).
 
 #include <string>
 #include <string_view>

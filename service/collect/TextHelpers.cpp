@@ -2,14 +2,6 @@
 
 namespace prixolo::service {
 
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 std::string CollapseSpaces(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "service/shops/AsciiCase.h"
+
 namespace prixolo::service {
 
-std::string AsciiLower(std::string_view text);
 // Leading and trailing white space removed and every inner run of it made one space.
 std::string CollapseSpaces(std::string_view text);
 // At most maxBytes bytes, cut at a UTF-8 character boundary.

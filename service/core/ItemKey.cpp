@@ -5,7 +5,7 @@
 
 namespace prixolo::service {
 
-std::string ShopName(Shop shop) { return ShopRow(shop).key; }
+std::string ShopName(Shop shop) { return std::string(ShopRow(shop).key); }
 
 std::optional<Shop> ShopFromName(const std::string& key) {
     for (const ShopEntry& row : kShops) {

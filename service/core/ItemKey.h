@@ -5,12 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "lookup/Shops.h"
+#include "service/shops/Shops.h"
 
 namespace prixolo::service {
-
-// The shops table's enum, also under the service's own name.
-using prixolo::Shop;
 
 // What identifies an item at its shop. Every template placeholder is filled from here: {id} from
 // id, {shop_code} from shopCode (Suning's seller code; empty elsewhere).

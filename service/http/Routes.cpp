@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "lookup/Shops.h"
 #include "service/http/QueryTarget.h"
+#include "service/shops/Shops.h"
 
 namespace prixolo::service {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "lookup/HostSettings.h"
 #include "service/core/ItemKey.h"
+#include "service/shops/HostSettings.h"
 
 namespace prixolo::service {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lookup/HostSettings.h"
+#include "service/shops/HostSettings.h"
 #include "service/store/SqliteDb.h"
 #include "service/store/SqliteSnapshotReaders.h"
 #include "service/store/Store.h"

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "lookup/TextCutting.h"
+#include "service/shops/UserLinks.h"
 #include "tests/support/QtPrinters.h"
 
 namespace prixolo {
@@ -18,9 +20,9 @@ struct SliceCase {
     QString expected;
 };
 
-TEST(TextBetween, CutsBetweenMarkersByPosition) {
-    const QString longTail(1200, u'x');
-    const std::vector<SliceCase> cases = {
+const std::vector<SliceCase>& SliceCases() {
+    static const QString longTail(1200, u'x');
+    static const std::vector<SliceCase> cases = {
         {"text between the markers", u"xxSTARTabcEND"_s, u"START"_s, u"END"_s, u"abc"_s},
         {"end marker before the start marker is skipped", u"ENDxSTARTabcEND"_s, u"START"_s,
          u"END"_s, u"abc"_s},
@@ -45,9 +47,29 @@ TEST(TextBetween, CutsBetweenMarkersByPosition) {
         {"Chinese markers and content", QStringLiteral("标题:价格历史。"), QStringLiteral("标题:"),
          QStringLiteral("。"), QStringLiteral("价格历史")},
     };
-    for (const SliceCase& c : cases) {
+    return cases;
+}
+
+bool IsAscii(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+TEST(TextBetween, CutsBetweenMarkersByPosition) {
+    for (const SliceCase& c : SliceCases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TextBetween(c.source, c.startMark, c.endMark), c.expected);
+    }
+}
+
+// The price service reads pasted links with its own cut on UTF-8 bytes, which must be this one
+// on ASCII text.
+TEST(TextBetween, TheServicesCutOnBytesIsTheSameOnAsciiText) {
+    for (const SliceCase& c : SliceCases()) {
+        if (!IsAscii(c.source) || !IsAscii(c.startMark) || !IsAscii(c.endMark)) continue;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(service::CutBetween(c.source.toStdString(), c.startMark.toStdString(),
+                                      c.endMark.toStdString()),
+                  c.expected.toStdString());
     }
 }
 

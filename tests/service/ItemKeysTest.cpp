@@ -7,14 +7,14 @@ namespace {
 
 ShopHosts Hosts() {
     HostSettings hosts;
-    hosts.TmallDomain = QStringLiteral("tmall.com");
-    hosts.TaobaoDomain = QStringLiteral("taobao.com");
-    hosts.TaobaoItemHost = QStringLiteral("item.taobao.com");
-    hosts.JdItemHost = QStringLiteral("item.jd.com");
-    hosts.JdMobileItemHost = QStringLiteral("item.m.jd.com");
-    hosts.DangdangProductHost = QStringLiteral("product.dangdang.com");
-    hosts.AmazonCnHost = QStringLiteral("www.amazon.cn");
-    hosts.SuningDomain = QStringLiteral("suning.com");
+    hosts.TmallDomain = "tmall.com";
+    hosts.TaobaoDomain = "taobao.com";
+    hosts.TaobaoItemHost = "item.taobao.com";
+    hosts.JdItemHost = "item.jd.com";
+    hosts.JdMobileItemHost = "item.m.jd.com";
+    hosts.DangdangProductHost = "product.dangdang.com";
+    hosts.AmazonCnHost = "www.amazon.cn";
+    hosts.SuningDomain = "suning.com";
     return ShopHosts(hosts);
 }
 

@@ -22,7 +22,7 @@ void ServiceFixture::StartService(const std::vector<std::string>& extra) {
 }
 
 FakeDisplay ServiceFixture::Lookup(const std::string& link) {
-    HostSettings hosts = CompiledHostSettings();
+    prixolo::HostSettings hosts = prixolo::CompiledHostSettings();
     hosts.PriceServiceHost = QString::fromStdString(service_->HostPort());
     MainWindowState state;
     FakeDisplay display;

@@ -51,7 +51,7 @@ class WatchRealServiceTest : public ServiceFixture {
   protected:
     // The main window, on screen, asking the started service for prices and the watch list.
     std::unique_ptr<MainWindow> ShowMainWindowOnTheService() {
-        HostSettings hosts = CompiledHostSettings();
+        prixolo::HostSettings hosts = prixolo::CompiledHostSettings();
         hosts.PriceServiceHost = QString::fromStdString(service_->HostPort());
         auto form = std::make_unique<MainWindow>(hosts, QString::fromStdString(scratch_.Path()));
         form->show();

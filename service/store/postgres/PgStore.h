@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "lookup/HostSettings.h"
 #include "service/core/StoreError.h"
+#include "service/shops/HostSettings.h"
 #include "service/store/Store.h"
 #include "service/store/postgres/PgChangeListener.h"
 #include "service/store/postgres/PgConnection.h"

@@ -1,12 +1,10 @@
-#include "lookup/HttpClient.h"
+#include "lookup/PlainHttpClient.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <exception>
 #include <mutex>
-
-#include <QScopeGuard>
 
 #include "lookup/Limits.h"
 
@@ -68,12 +66,7 @@ char HexDigit(unsigned value) { return "0123456789ABCDEF"[value & 0xFu]; }
 
 }  // namespace
 
-bool MemorySink::Write(const char* data, std::size_t size) {
-    bytes_.append(data, static_cast<qsizetype>(size));
-    return true;
-}
-
-struct HttpClient::Impl {
+struct PlainHttpClient::Impl {
     // Declared before the easy handle so it outlives it: the handle refers to the cookie jar.
     std::unique_ptr<CURLSH, ShareDeleter> share;
     std::unique_ptr<CURLM, MultiDeleter> multi;
@@ -193,8 +186,10 @@ struct HttpClient::Impl {
         readTimedOut = false;
         if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK)
             throw HttpConnectionError("Cannot start the HTTP request");
-        const auto detach =
-            qScopeGuard([this] { curl_multi_remove_handle(multi.get(), easy.get()); });
+        struct Detach {
+            Impl& impl;
+            ~Detach() { curl_multi_remove_handle(impl.multi.get(), impl.easy.get()); }
+        } detach{*this};
 
         for (;;) {
             int running = 0;
@@ -221,7 +216,8 @@ struct HttpClient::Impl {
 
     // Every option is set on every request, so a change of the client's settings always takes
     // effect. headers must outlive the request.
-    void ApplySettings(const HttpClient& client, const std::string& wireUrl, curl_slist* headers) {
+    void ApplySettings(const PlainHttpClient& client, const std::string& wireUrl,
+                       curl_slist* headers) {
         CURL* handle = easy.get();
         SetOption(handle, CURLOPT_URL, wireUrl.c_str());
         SetOption(handle, CURLOPT_PATH_AS_IS, 1L);
@@ -284,7 +280,7 @@ struct HttpClient::Impl {
     }
 };
 
-HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+PlainHttpClient::PlainHttpClient() : impl_(std::make_unique<Impl>()) {
     InitCurlOnce();
     impl_->share.reset(curl_share_init());
     impl_->multi.reset(curl_multi_init());
@@ -295,12 +291,11 @@ HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
         throw std::runtime_error("Cannot create the HTTP client's cookie jar");
 }
 
-HttpClient::~HttpClient() = default;
+PlainHttpClient::~PlainHttpClient() = default;
 
-std::string HttpClient::DefaultUserAgent() { return "Prixolo/" PRIXOLO_VERSION; }
+std::string PlainHttpClient::DefaultUserAgent() { return "Prixolo/" PRIXOLO_VERSION; }
 
-std::string HttpClient::WireUrl(const QString& url) {
-    const QByteArray bytes = url.toUtf8();
+std::string PlainHttpClient::WireUrl(std::string_view bytes) {
     std::string wire;
     wire.reserve(static_cast<std::size_t>(bytes.size()));
     for (const char c : bytes) {
@@ -317,7 +312,7 @@ std::string HttpClient::WireUrl(const QString& url) {
     return wire;
 }
 
-int HttpClient::Get(const QString& url, ByteSink& sink) {
+int PlainHttpClient::Get(std::string_view url, ByteSink& sink) {
     Impl& impl = *impl_;
     const std::string wireUrl = WireUrl(url);
     impl.StartRequest(sink, MaxBodyBytes, CancelFlag);
@@ -350,13 +345,13 @@ int HttpClient::Get(const QString& url, ByteSink& sink) {
     return responseCode_;
 }
 
-std::string HttpClient::RedirectUrl() const {
+std::string PlainHttpClient::RedirectUrl() const {
     char* url = nullptr;
     curl_easy_getinfo(impl_->easy.get(), CURLINFO_REDIRECT_URL, &url);
     return url ? std::string(url) : std::string();
 }
 
-std::string HttpClient::ContentType() const {
+std::string PlainHttpClient::ContentType() const {
     char* type = nullptr;
     curl_easy_getinfo(impl_->easy.get(), CURLINFO_CONTENT_TYPE, &type);
     return type ? std::string(type) : std::string();
