@@ -60,6 +60,10 @@ for program in prixolo prixolo-service; do
     shown=$(QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/$program" --version)
     [[ $shown == "$program $version" ]] || fail "$program --version says '$shown'"
 done
+# The headless service needs no Qt at all: a server without a desktop installs it as it is.
+if readelf -d "$work/root/usr/bin/prixolo-service" | grep -E 'NEEDED.*lib(Qt|jpeg|gif)'; then
+    fail "prixolo-service links Qt or the picture codecs"
+fi
 grep -q "^ExecStart=/usr/bin/prixolo-service " \
     "$work/root/usr/lib/systemd/user/prixolo-service.service" || fail "the unit's ExecStart"
 
