@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include "lookup/HostSettings.h"
 #include "service/answer/LookupAnswers.h"
 #include "service/collect/HttpPageFetcher.h"
 #include "service/collect/ShopRules.h"
@@ -23,6 +22,7 @@
 #include "service/http/Routes.h"
 #include "service/schedule/RulesCollector.h"
 #include "service/schedule/Scheduler.h"
+#include "service/shops/HostSettings.h"
 #include "service/store/OpenStore.h"
 #include "service/store/SqliteDb.h"
 
@@ -78,7 +78,7 @@ int Serve(const ServeOptions& options) {
         const ListenAddress address = ParseListenAddress(options.listen);
         // The program asks for the host it was built with, in Host too.
         ApiAccess access = ApiAccessFor(address.host, options.apiTokenFile,
-                                        {CompiledHostSettings().PriceServiceHost.toStdString()});
+                                        {CompiledHostSettings().PriceServiceHost});
         for (const std::string& origin : options.browserOrigins) access.Pages().AllowOrigin(origin);
         const std::string database =
             options.database.empty() ? DefaultDatabase() : options.database;

@@ -57,7 +57,9 @@ std::string PriceOrUnknown(const std::optional<std::int64_t>& fen) {
 
 // "京东" for "jd:100012345678"; the key's own shop part when the shops table does not know it.
 std::string ShopOf(const std::string& key) {
-    if (const auto parsed = ItemKeyFromText(key)) return ShopRow(parsed->ref.shop).displayName;
+    if (const auto parsed = ItemKeyFromText(key)) {
+        return std::string(ShopRow(parsed->ref.shop).displayName);
+    }
     return key.substr(0, key.find(':'));
 }
 
