@@ -10,7 +10,7 @@
 #include <random>
 
 #include "service/store/SqliteStore.h"
-#include "service/store/WatchStore.h"
+#include "service/store/WatchList.h"
 
 namespace prixolo::service {
 namespace {
@@ -57,7 +57,7 @@ class BenchStore {
   private:
     std::filesystem::path path_;
     std::unique_ptr<Store> store_;
-    WatchStore* watches_ = nullptr;
+    WatchList* watches_ = nullptr;
     std::vector<std::int64_t> ids_;
 };
 

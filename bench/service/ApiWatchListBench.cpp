@@ -38,8 +38,8 @@ struct WatchedStore {
         for (int i = 0; i < kWatches; ++i) store->PutWatch(KeyOf(i), {179900, 5, true}, now);
         answers = std::make_unique<LookupAnswers>(*store, clock, metrics, CompiledShopHosts(),
                                                   AnswerSettings(), nullptr);
-        api =
-            std::make_unique<ApiRoutes>(*store, *answers, clock, CompiledShopHosts(), ApiAccess());
+        api = std::make_unique<ApiRoutes>(*store, *store, *answers, clock, CompiledShopHosts(),
+                                          ApiAccess());
     }
     ~WatchedStore() {
         api.reset();

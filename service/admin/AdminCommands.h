@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "service/answer/ItemKeys.h"
-#include "service/store/Store.h"
+#include "service/store/AdminView.h"
 
 namespace prixolo::service {
 
 struct AdminContext {
-    Store& store;
+    AdminView& store;
     ShopHosts hosts;
     Seconds now = 0;
     std::ostream& out;

@@ -44,7 +44,7 @@ std::string InstanceName() {
 }
 
 // Delivery of the alerts on the operator's channels; nothing when none are set up.
-std::unique_ptr<AlertDelivery> MakeAlertDelivery(const ServeOptions& options, Store& store,
+std::unique_ptr<AlertDelivery> MakeAlertDelivery(const ServeOptions& options, DeliveryQueue& store,
                                                  Clock& clock) {
     if (options.channels.empty()) return nullptr;
     std::vector<std::unique_ptr<NotifyChannel>> channels =
@@ -125,7 +125,7 @@ int Serve(const ServeOptions& options) {
         scheduler.AddListener(answers);
         // A look may have written an alert.
         if (delivery) scheduler.AddListener(*delivery);
-        ApiRoutes api(*store, answers, clock, CompiledShopHosts(), std::move(access));
+        ApiRoutes api(*store, *store, answers, clock, CompiledShopHosts(), std::move(access));
         scheduler.AddListener(api.Views());
         // Before the first request: the list's first answer then needs no store reads.
         api.KeepWatchList();

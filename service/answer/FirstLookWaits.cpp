@@ -27,7 +27,7 @@ struct FirstLookWaits::Wait {
     bool finished = false;
 };
 
-FirstLookWaits::FirstLookWaits(Store& store)
+FirstLookWaits::FirstLookWaits(RecordSource& store)
     : store_(store), work_(asio::make_work_guard(context_)), thread_([this] { context_.run(); }) {}
 
 FirstLookWaits::~FirstLookWaits() { Stop(); }

@@ -15,13 +15,13 @@
 #include <thread>
 
 #include "service/core/ItemRecorded.h"
-#include "service/store/Store.h"
+#include "service/store/RecordSource.h"
 
 namespace prixolo::service {
 
 class FirstLookWaits : public ItemRecordedListener {
   public:
-    explicit FirstLookWaits(Store& store);
+    explicit FirstLookWaits(RecordSource& store);
     ~FirstLookWaits() override;
     FirstLookWaits(const FirstLookWaits&) = delete;
     FirstLookWaits& operator=(const FirstLookWaits&) = delete;
@@ -48,7 +48,7 @@ class FirstLookWaits : public ItemRecordedListener {
     void Finish(const std::shared_ptr<Wait>& wait);
     bool LookedAtElsewhere(const ItemKey& key);
 
-    Store& store_;
+    RecordSource& store_;
     boost::asio::io_context context_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
     mutable std::mutex mutex_;

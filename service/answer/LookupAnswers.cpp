@@ -28,7 +28,7 @@ constexpr std::chrono::milliseconds kChangeCountAge(100);
 
 }  // namespace
 
-LookupAnswers::LookupAnswers(Store& store, Clock& clock, Metrics& metrics, ShopHosts hosts,
+LookupAnswers::LookupAnswers(RecordSource& store, Clock& clock, Metrics& metrics, ShopHosts hosts,
                              AnswerSettings settings, std::function<void()> wakeCollectors)
     : store_(store),
       clock_(clock),

@@ -17,7 +17,7 @@
 #include "service/core/Clock.h"
 #include "service/core/ItemRecorded.h"
 #include "service/metrics/Metrics.h"
-#include "service/store/Store.h"
+#include "service/store/RecordSource.h"
 
 namespace prixolo::service {
 
@@ -30,7 +30,7 @@ struct AnswerSettings {
 class LookupAnswers : public ItemRecordedListener {
   public:
     // wakeCollectors is called when a new item is due.
-    LookupAnswers(Store& store, Clock& clock, Metrics& metrics, ShopHosts hosts,
+    LookupAnswers(RecordSource& store, Clock& clock, Metrics& metrics, ShopHosts hosts,
                   AnswerSettings settings, std::function<void()> wakeCollectors);
 
     // The body, or nothing when the store failed.
@@ -75,7 +75,7 @@ class LookupAnswers : public ItemRecordedListener {
                       const std::string& clientAddress, Done done);
     std::optional<std::string> FirstRecord(const ItemKey& key, const std::string& stamp);
 
-    Store& store_;
+    RecordSource& store_;
     Clock& clock_;
     Metrics& metrics_;
     const ShopHosts hosts_;

@@ -4,7 +4,7 @@
 
 namespace prixolo::service {
 
-AlertDelivery::AlertDelivery(WatchStore& store,
+AlertDelivery::AlertDelivery(DeliveryQueue& store,
                              std::vector<std::unique_ptr<NotifyChannel>> channels, Clock& clock,
                              const DeliverySettings& settings, DeliveryLog log)
     : store_(store), channels_(std::move(channels)) {

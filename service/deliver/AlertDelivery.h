@@ -16,7 +16,7 @@ class AlertDelivery : public ItemRecordedListener {
   public:
     // Throws std::invalid_argument when two channels have the same name: they would share their
     // deliveries.
-    AlertDelivery(WatchStore& store, std::vector<std::unique_ptr<NotifyChannel>> channels,
+    AlertDelivery(DeliveryQueue& store, std::vector<std::unique_ptr<NotifyChannel>> channels,
                   Clock& clock, const DeliverySettings& settings, DeliveryLog log);
     ~AlertDelivery() override;
 
@@ -28,7 +28,7 @@ class AlertDelivery : public ItemRecordedListener {
     void ItemRecorded(const ItemKey&) override { Wake(); }
 
   private:
-    WatchStore& store_;
+    DeliveryQueue& store_;
     std::vector<std::unique_ptr<NotifyChannel>> channels_;
     std::vector<std::unique_ptr<ChannelWorker>> workers_;
 };

@@ -8,7 +8,7 @@
 
 namespace prixolo::service {
 
-ChannelWorker::ChannelWorker(WatchStore& store, NotifyChannel& channel, Clock& clock,
+ChannelWorker::ChannelWorker(DeliveryQueue& store, NotifyChannel& channel, Clock& clock,
                              const DeliverySettings& settings, DeliveryLog log)
     : store_(store),
       channel_(channel),

@@ -15,7 +15,7 @@
 
 #include "service/core/Clock.h"
 #include "service/notify/NotifyChannel.h"
-#include "service/store/WatchStore.h"
+#include "service/store/DeliveryQueue.h"
 
 namespace prixolo::service {
 
@@ -33,7 +33,7 @@ using DeliveryLog = std::function<void(const std::string& line)>;
 
 class ChannelWorker {
   public:
-    ChannelWorker(WatchStore& store, NotifyChannel& channel, Clock& clock,
+    ChannelWorker(DeliveryQueue& store, NotifyChannel& channel, Clock& clock,
                   const DeliverySettings& settings, DeliveryLog log);
     ~ChannelWorker();
     ChannelWorker(const ChannelWorker&) = delete;
@@ -63,7 +63,7 @@ class ChannelWorker {
     void WaitForWork();
     Seconds Now() const { return ToSeconds(clock_.Now()); }
 
-    WatchStore& store_;
+    DeliveryQueue& store_;
     NotifyChannel& channel_;
     Clock& clock_;
     const DeliverySettings settings_;

@@ -74,14 +74,15 @@ const char* const kUnknownLink =
 
 }  // namespace
 
-ApiRoutes::ApiRoutes(Store& store, LookupAnswers& answers, const Clock& clock, ShopHosts hosts,
-                     ApiAccess access)
-    : store_(store),
+ApiRoutes::ApiRoutes(RecordSource& records, WatchList& watches, LookupAnswers& answers,
+                     const Clock& clock, ShopHosts hosts, ApiAccess access)
+    : records_(records),
+      watches_(watches),
       answers_(answers),
       clock_(clock),
       hosts_(hosts),
       access_(std::move(access)),
-      views_(store, std::move(hosts), kItemViewLifetime) {}
+      views_(records, watches, std::move(hosts), kItemViewLifetime) {}
 
 bool ApiRoutes::Owns(std::string_view target) {
     return StartsWith(target, kApiPrefix) || target == kApiPrefix.substr(0, kApiPrefix.size() - 1);
@@ -159,7 +160,7 @@ Reply ApiRoutes::PutWatch(const HttpRequest& request) {
     const std::optional<ItemKey> key = KeyOfUserLink(watch.link, hosts_);
     if (!key) return Error(400, kUnknownLink);
 
-    const bool tracked = store_.ReadStatus(*key).has_value();
+    const bool tracked = records_.ReadStatus(*key).has_value();
     if (!tracked) {
         switch (answers_.AdmitEnrolment(request.clientAddress)) {
             case LookupAnswers::Admission::Admitted:
@@ -171,9 +172,9 @@ Reply ApiRoutes::PutWatch(const HttpRequest& request) {
         }
     }
     const Seconds now = Now();
-    const WatchPut put = store_.PutWatch(*key, watch.settings, now);
+    const WatchPut put = watches_.PutWatch(*key, watch.settings, now);
     if (!tracked) answers_.Enrolled();
-    const std::optional<StoredWatch> stored = store_.ReadWatch(*key);
+    const std::optional<StoredWatch> stored = watches_.ReadWatch(*key);
     if (!stored) return Error(500, "the watch was not kept");
     return Json(put == WatchPut::Created ? 201 : 200, views_.WatchText(*stored, now));
 }
@@ -185,11 +186,11 @@ Reply ApiRoutes::ListWatches(const HttpRequest& request) {
     if (const std::optional<std::string> link = target->Parameter("link")) {
         const std::optional<ItemKey> key = KeyOfUserLink(*link, hosts_);
         if (!key) return Error(400, kUnknownLink);
-        if (std::optional<StoredWatch> watch = store_.ReadWatch(*key)) {
+        if (std::optional<StoredWatch> watch = watches_.ReadWatch(*key)) {
             watches.push_back(std::move(*watch));
         }
     } else {
-        watches = store_.ListWatches();
+        watches = watches_.ListWatches();
     }
     // WatchListJsonText's shape, from the watches' kept texts.
     const std::vector<std::string> texts = views_.WatchTexts(watches, Now());
@@ -208,7 +209,7 @@ Reply ApiRoutes::ListWatches(const HttpRequest& request) {
 
 void ApiRoutes::KeepWatchList() {
     try {
-        views_.WatchTexts(store_.ListWatches(), Now());
+        views_.WatchTexts(watches_.ListWatches(), Now());
     } catch (const std::exception& error) {
         std::cerr << "prixolo-service: reading the watch list: " << error.what() << std::endl;
     }
@@ -217,7 +218,7 @@ void ApiRoutes::KeepWatchList() {
 Reply ApiRoutes::DeleteWatch(std::string_view encodedKey) {
     const std::optional<ItemKey> key = KeyInPath(encodedKey);
     if (!key) return Error(400, "not an item key like \"jd:100012345678\"");
-    if (!store_.DeleteWatch(*key)) return Error(404, "this item is not watched");
+    if (!watches_.DeleteWatch(*key)) return Error(404, "this item is not watched");
     return Reply{204, kJsonType, {}};
 }
 
@@ -238,9 +239,9 @@ Reply ApiRoutes::ItemByLink(const HttpRequest& request) {
 }
 
 Reply ApiRoutes::Item(const ItemKey& key) {
-    const std::optional<ItemRecord> record = store_.ReadRecord(key);
+    const std::optional<ItemRecord> record = records_.ReadRecord(key);
     if (!record) return Error(404, "this item is not tracked");
-    const std::optional<ItemStatus> status = store_.ReadStatus(key);
+    const std::optional<ItemStatus> status = records_.ReadStatus(key);
     const std::vector<HistoryPoint> history = HistoryOf(*record);
     return Json(200, ItemJsonText(SummaryOf(*record, status, ItemPageLink(key, hosts_.Settings())),
                                   history, JudgeDeal(history, Now())));
@@ -263,7 +264,7 @@ Reply ApiRoutes::Alerts(const HttpRequest& request) {
         if (!value) return Error(400, "limit must be a whole number from 1");
         limit = static_cast<int>(std::min<std::int64_t>(*value, kMostAlertsPerRequest));
     }
-    return Json(200, AlertListJsonText(store_.ReadAlerts(after, limit)));
+    return Json(200, AlertListJsonText(watches_.ReadAlerts(after, limit)));
 }
 
 Reply ApiRoutes::ClaimShown(const HttpRequest& request) {
@@ -271,9 +272,9 @@ Reply ApiRoutes::ClaimShown(const HttpRequest& request) {
     if (const auto* refusal = std::get_if<ApiRefusal>(&parsed)) {
         return Error(refusal->status, refusal->message);
     }
-    return Json(200,
-                ClaimedJsonText(store_.ClaimAlertsShown(std::get<std::vector<std::int64_t>>(parsed),
-                                                        kShownByProgram, clock_.Now())));
+    return Json(
+        200, ClaimedJsonText(watches_.ClaimAlertsShown(std::get<std::vector<std::int64_t>>(parsed),
+                                                       kShownByProgram, clock_.Now())));
 }
 
 }  // namespace prixolo::service

@@ -28,7 +28,8 @@
 #include "service/http/ApiAccess.h"
 #include "service/http/HttpMessages.h"
 #include "service/http/ItemViews.h"
-#include "service/store/Store.h"
+#include "service/store/RecordSource.h"
+#include "service/store/WatchList.h"
 #include "service/store/WatchRecords.h"
 
 namespace prixolo::service {
@@ -42,8 +43,8 @@ constexpr std::chrono::seconds kItemViewLifetime(600);
 
 class ApiRoutes {
   public:
-    ApiRoutes(Store& store, LookupAnswers& answers, const Clock& clock, ShopHosts hosts,
-              ApiAccess access);
+    ApiRoutes(RecordSource& records, WatchList& watches, LookupAnswers& answers, const Clock& clock,
+              ShopHosts hosts, ApiAccess access);
 
     // True for a target under /api/v1/.
     static bool Owns(std::string_view target);
@@ -72,7 +73,8 @@ class ApiRoutes {
     Reply ClaimShown(const HttpRequest& request);
     Seconds Now() const { return ToSeconds(clock_.Now()); }
 
-    Store& store_;
+    RecordSource& records_;
+    WatchList& watches_;
     LookupAnswers& answers_;
     const Clock& clock_;
     const ShopHosts hosts_;

@@ -66,9 +66,9 @@ ItemView ViewOf(const ItemRecord& record, const std::optional<ItemStatus>& statu
 }
 
 std::optional<ItemView> ItemViews::Make(const ItemKey& key, Seconds now) {
-    const std::optional<ItemRecord> record = store_.ReadRecord(key);
+    const std::optional<ItemRecord> record = records_.ReadRecord(key);
     if (!record) return std::nullopt;
-    return ViewOf(*record, store_.ReadStatus(key), hosts_.Settings(), now);
+    return ViewOf(*record, records_.ReadStatus(key), hosts_.Settings(), now);
 }
 
 namespace {
@@ -126,7 +126,7 @@ std::vector<std::string> ItemViews::WatchTexts(const std::vector<StoredWatch>& w
     // The batch reads every watched item, so it pays only when a good part of them is missing.
     std::unordered_map<std::string, ItemView> read;
     if (missing >= kBatchFrom && missing * kBatchShareOf >= watches.size()) {
-        for (const WatchedItem& item : store_.ReadWatchedItems()) {
+        for (const WatchedItem& item : watches_.ReadWatchedItems()) {
             read.emplace(item.watch.key.Text(),
                          ViewOf(item.record, item.status, hosts_.Settings(), now));
         }

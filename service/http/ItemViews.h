@@ -16,7 +16,8 @@
 #include "service/answer/ItemKeys.h"
 #include "service/api/WatchJson.h"
 #include "service/core/ItemRecorded.h"
-#include "service/store/Store.h"
+#include "service/store/RecordSource.h"
+#include "service/store/WatchList.h"
 #include "service/store/WatchRecords.h"
 
 namespace prixolo::service {
@@ -53,8 +54,12 @@ WatchView WatchViewOf(const StoredWatch& watch, std::optional<ItemView> item,
 
 class ItemViews : public ItemRecordedListener {
   public:
-    ItemViews(Store& store, ShopHosts hosts, std::chrono::seconds lifetime)
-        : store_(store), hosts_(std::move(hosts)), lifetime_(lifetime.count()) {}
+    ItemViews(RecordSource& records, WatchList& watches, ShopHosts hosts,
+              std::chrono::seconds lifetime)
+        : records_(records),
+          watches_(watches),
+          hosts_(std::move(hosts)),
+          lifetime_(lifetime.count()) {}
 
     // The watch's JSON object (WriteWatch) at `now`. The text is kept with the item's view while
     // the watch stays as it was, so a list of kept items is only copied. Throws on a store
@@ -83,7 +88,8 @@ class ItemViews : public ItemRecordedListener {
         return now >= entry.madeAt && now - entry.madeAt < lifetime_;
     }
 
-    Store& store_;
+    RecordSource& records_;
+    WatchList& watches_;
     const ShopHosts hosts_;
     const Seconds lifetime_;
     std::mutex mutex_;

@@ -13,13 +13,13 @@
 #include "service/http/HttpMessages.h"
 #include "service/metrics/Metrics.h"
 #include "service/schedule/Backoff.h"
-#include "service/store/Store.h"
+#include "service/store/AdminView.h"
 
 namespace prixolo::service {
 
 class Routes {
   public:
-    Routes(LookupAnswers& answers, ApiRoutes& api, Store& store, Metrics& metrics,
+    Routes(LookupAnswers& answers, ApiRoutes& api, AdminView& store, Metrics& metrics,
            const Clock& clock, const ScheduleSettings& schedule)
         : answers_(answers),
           api_(api),
@@ -41,7 +41,7 @@ class Routes {
 
     LookupAnswers& answers_;
     ApiRoutes& api_;
-    Store& store_;
+    AdminView& store_;
     Metrics& metrics_;
     const Clock& clock_;
     const ScheduleSettings schedule_;

@@ -12,13 +12,13 @@
 
 #include "service/core/Clock.h"
 #include "service/schedule/Backoff.h"
-#include "service/store/Store.h"
+#include "service/store/CollectQueue.h"
 
 namespace prixolo::service {
 
 class HostGates {
   public:
-    HostGates(Store& store, Clock& clock, const ScheduleSettings& settings)
+    HostGates(CollectQueue& store, Clock& clock, const ScheduleSettings& settings)
         : store_(store), clock_(clock), settings_(settings) {}
 
     // The end of the host's cooling, when it is cooling at `now`.
@@ -40,7 +40,7 @@ class HostGates {
         int refusals = 0;
     };
 
-    Store& store_;
+    CollectQueue& store_;
     Clock& clock_;
     const ScheduleSettings& settings_;
     mutable std::mutex mutex_;

@@ -23,8 +23,8 @@ std::string InstanceName() {
 
 }  // namespace
 
-Scheduler::Scheduler(Store& store, ItemCollector& collector, PageFetcher& network, Clock& clock,
-                     ScheduleSettings settings, Metrics& metrics, std::uint64_t seed)
+Scheduler::Scheduler(CollectQueue& store, ItemCollector& collector, PageFetcher& network,
+                     Clock& clock, ScheduleSettings settings, Metrics& metrics, std::uint64_t seed)
     : store_(store),
       collector_(collector),
       network_(network),

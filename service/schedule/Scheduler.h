@@ -19,13 +19,13 @@
 #include "service/schedule/Backoff.h"
 #include "service/schedule/HostGates.h"
 #include "service/schedule/ItemCollector.h"
-#include "service/store/Store.h"
+#include "service/store/CollectQueue.h"
 
 namespace prixolo::service {
 
 class Scheduler {
   public:
-    Scheduler(Store& store, ItemCollector& collector, PageFetcher& network, Clock& clock,
+    Scheduler(CollectQueue& store, ItemCollector& collector, PageFetcher& network, Clock& clock,
               ScheduleSettings settings, Metrics& metrics, std::uint64_t seed);
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -54,7 +54,7 @@ class Scheduler {
     void NoteRuleHealth(Shop shop, CollectOutcome outcome);
     Seconds AskedSince() const;
 
-    Store& store_;
+    CollectQueue& store_;
     ItemCollector& collector_;
     PageFetcher& network_;
     Clock& clock_;

@@ -7,7 +7,7 @@
 
 #include "service/store/PackedPoints.h"
 #include "service/store/SqliteItemRows.h"
-#include "service/store/SqlitePackPoints.h"
+#include "service/store/SqliteSchema.h"
 
 namespace prixolo::service {
 
@@ -18,145 +18,6 @@ std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
 }
 
 namespace {
-
-// Each entry moves the schema one version up; entries are never edited once shipped.
-const char* const kMigrations[] = {
-    R"sql(
-CREATE TABLE item(
-  id INTEGER PRIMARY KEY,
-  shop TEXT NOT NULL,
-  shop_code TEXT NOT NULL DEFAULT '',
-  shop_item_id TEXT NOT NULL,
-  title TEXT NOT NULL DEFAULT '',
-  image_url TEXT NOT NULL DEFAULT '',
-  cur_price_fen INTEGER,
-  cur_state INTEGER,
-  last_requested_at INTEGER NOT NULL,
-  last_checked_at INTEGER,
-  last_success_at INTEGER,
-  next_check_at INTEGER NOT NULL,
-  fail_count INTEGER NOT NULL DEFAULT 0,
-  last_error TEXT NOT NULL DEFAULT '',
-  gone INTEGER NOT NULL DEFAULT 0,
-  lease_owner TEXT NOT NULL DEFAULT '',
-  lease_until INTEGER NOT NULL DEFAULT 0,
-  UNIQUE(shop, shop_code, shop_item_id));
-CREATE INDEX item_due ON item(next_check_at);
-CREATE TABLE price_point(
-  item_id INTEGER NOT NULL REFERENCES item(id),
-  t INTEGER NOT NULL,
-  price_fen INTEGER,
-  PRIMARY KEY(item_id, t)) WITHOUT ROWID;
-CREATE TABLE host_slot(
-  host TEXT PRIMARY KEY,
-  next_slot_ms INTEGER NOT NULL) WITHOUT ROWID;
-)sql",
-    // How the last look ended, as a name ("ok", "empty", ...), instead of the start of
-    // last_error; filled in from that text for the looks before.
-    R"sql(
-ALTER TABLE item ADD COLUMN last_outcome TEXT NOT NULL DEFAULT '';
-UPDATE item SET last_outcome = 'ok' WHERE last_checked_at IS NOT NULL AND last_error = '';
-UPDATE item SET last_outcome = substr(last_error, 1, instr(last_error, ':') - 1)
-  WHERE instr(last_error, ':') > 0;
-)sql",
-    // Points go with their item, as in PostgreSQL. SQLite cannot add the clause to a table, so
-    // the table is made again.
-    R"sql(
-CREATE TABLE price_point_new(
-  item_id INTEGER NOT NULL REFERENCES item(id) ON DELETE CASCADE,
-  t INTEGER NOT NULL,
-  price_fen INTEGER,
-  PRIMARY KEY(item_id, t)) WITHOUT ROWID;
-INSERT INTO price_point_new(item_id, t, price_fen) SELECT item_id, t, price_fen FROM price_point;
-DROP TABLE price_point;
-ALTER TABLE price_point_new RENAME TO price_point;
-)sql",
-    // The watch list: one watch per item with the alert rules' state, the alerts raised (key,
-    // title and link as they were then, so they outlive their item), the channels that deliver
-    // and each alert's delivery on each of them.
-    R"sql(
-CREATE TABLE watch(
-  item_id INTEGER PRIMARY KEY REFERENCES item(id) ON DELETE CASCADE,
-  target_fen INTEGER,
-  drop_percent INTEGER,
-  notify_restock INTEGER NOT NULL DEFAULT 0,
-  watched_at INTEGER NOT NULL,
-  price_when_watched_fen INTEGER,
-  below_target_armed INTEGER NOT NULL,
-  drop_reference_fen INTEGER,
-  in_stock INTEGER,
-  last_price_fen INTEGER,
-  lowest_ever_fen INTEGER,
-  first_seen_at INTEGER);
-CREATE TABLE alert(
-  id INTEGER PRIMARY KEY,
-  at INTEGER NOT NULL,
-  item_id INTEGER REFERENCES item(id) ON DELETE SET NULL,
-  item_key TEXT NOT NULL,
-  title TEXT NOT NULL,
-  link TEXT NOT NULL,
-  kind TEXT NOT NULL,
-  old_price_fen INTEGER,
-  new_price_fen INTEGER);
-CREATE INDEX alert_item ON alert(item_id);
-CREATE TABLE notify_channel(
-  name TEXT PRIMARY KEY) WITHOUT ROWID;
-CREATE TABLE delivery(
-  alert_id INTEGER NOT NULL REFERENCES alert(id) ON DELETE CASCADE,
-  channel TEXT NOT NULL,
-  attempts INTEGER NOT NULL DEFAULT 0,
-  first_attempt_at INTEGER,
-  last_attempt_at INTEGER,
-  next_attempt_at INTEGER NOT NULL,
-  delivered_at INTEGER,
-  given_up INTEGER NOT NULL DEFAULT 0,
-  last_error TEXT NOT NULL DEFAULT '',
-  lease_owner TEXT NOT NULL DEFAULT '',
-  lease_until INTEGER NOT NULL DEFAULT 0,
-  PRIMARY KEY(alert_id, channel)) WITHOUT ROWID;
-CREATE INDEX delivery_due ON delivery(next_attempt_at)
-  WHERE delivered_at IS NULL AND given_up = 0;
-)sql",
-    // Whether an alert was shown on the user's desktop, when (milliseconds) and by whom, so that
-    // the desktop channel and the program do not both show it.
-    R"sql(
-ALTER TABLE alert ADD COLUMN shown_at INTEGER;
-ALTER TABLE alert ADD COLUMN shown_by TEXT;
-)sql",
-    // A count of the commits that change what a lookup answers (an item's title, picture, price
-    // or points, or the item itself going), whichever process makes them, so that lookups keep
-    // records in memory while it stands still. Marking an item asked for, leases, check times
-    // and a look that found the same price change no record and leave it.
-    R"sql(
-CREATE TABLE record_change(
-  id INTEGER PRIMARY KEY CHECK (id = 0),
-  count INTEGER NOT NULL);
-INSERT INTO record_change(id, count) VALUES (0, 0);
-CREATE TRIGGER item_record_changed AFTER UPDATE ON item
-  WHEN (OLD.shop, OLD.shop_code, OLD.shop_item_id, OLD.title, OLD.image_url, OLD.cur_price_fen)
-       IS NOT (NEW.shop, NEW.shop_code, NEW.shop_item_id, NEW.title, NEW.image_url, NEW.cur_price_fen)
-  BEGIN UPDATE record_change SET count = count + 1; END;
-CREATE TRIGGER item_gone AFTER DELETE ON item
-  BEGIN UPDATE record_change SET count = count + 1; END;
-CREATE TRIGGER price_point_added AFTER INSERT ON price_point
-  BEGIN UPDATE record_change SET count = count + 1; END;
-CREATE TRIGGER price_point_changed AFTER UPDATE ON price_point
-  BEGIN UPDATE record_change SET count = count + 1; END;
-CREATE TRIGGER price_point_removed AFTER DELETE ON price_point
-  BEGIN UPDATE record_change SET count = count + 1; END;
-)sql",
-    // An item's points packed in one column of its row (PackedPoints.h), so that a record is one
-    // row read; the change count follows the column. Dropping the table drops its triggers.
-    R"sql(
-ALTER TABLE item ADD COLUMN points BLOB;
-UPDATE item SET points =
-  (SELECT prixolo_pack_points(t, price_fen) FROM price_point WHERE item_id = item.id);
-DROP TABLE price_point;
-CREATE TRIGGER item_points_changed AFTER UPDATE OF points ON item
-  WHEN OLD.points IS NOT NEW.points
-  BEGIN UPDATE record_change SET count = count + 1; END;
-)sql",
-};
 
 constexpr int kInStock = kSqliteInStock;
 constexpr int kOutOfStock = kSqliteOutOfStock;
@@ -184,24 +45,6 @@ bool InWalMode(SqliteConnection& connection) {
 std::chrono::milliseconds ConfigureWriter(SqliteConnection& writer) {
     Configure(writer);
     return InWalMode(writer) ? kRecordSnapshotAge : std::chrono::milliseconds(0);
-}
-
-void Migrate(SqliteConnection& connection) {
-    SqliteTransaction transaction(connection);
-    int current = 0;
-    {
-        // Finished before the migrations run: a table cannot be dropped under an open statement.
-        SqliteStatement version(connection, "PRAGMA user_version");
-        if (version.Step()) current = static_cast<int>(version.Int(0));
-    }
-    const int latest = static_cast<int>(std::size(kMigrations));
-    if (current > latest) {
-        throw StoreError("数据库的版本 " + std::to_string(current) + " 比本程序认识的 " +
-                         std::to_string(latest) + " 更新");
-    }
-    for (int next = current; next < latest; ++next) connection.Execute(kMigrations[next]);
-    connection.Execute("PRAGMA user_version=" + std::to_string(latest));
-    transaction.Commit();
 }
 
 // Adds the point in order of time, replacing one at the same second.
@@ -239,8 +82,7 @@ SqliteStore::SqliteStore(const std::string& path)
       opened_(FileIdentity::Of(path)),
       recordReaders_(path, writerCommits_, ConfigureWriter(writer_)),
       hosts_(CompiledHostSettings()) {
-    RegisterPackPoints(writer_);  // for the migration to packed points
-    Migrate(writer_);
+    MigrateSqliteSchema(writer_);
     sqlite3_wal_hook(writer_.Handle(), &SqliteStore::AfterWriterCommit, this);
 }
 
@@ -260,8 +102,6 @@ void SqliteStore::CheckSameFile() const {
 }
 
 SqliteStore::~SqliteStore() = default;
-
-int SqliteStore::LatestSchemaVersion() { return static_cast<int>(std::size(kMigrations)); }
 
 SqliteStore::ReaderLease SqliteStore::Reader() {
     {
@@ -308,34 +148,35 @@ std::int64_t SqliteStore::EnsureItem(const ItemKey& key, Seconds now, bool& crea
     return id;
 }
 
-bool SqliteStore::Enrol(const ItemKey& key, Seconds now) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteTransaction transaction(writer_);
-    bool created = false;
+std::int64_t SqliteStore::EnrolItem(const ItemKey& key, Seconds now, bool& created) {
     const std::int64_t id = EnsureItem(key, now, created);
     if (!created) {
         SqliteStatement asked(writer_, "UPDATE item SET last_requested_at = ? WHERE id = ?");
         asked.Bind(1, now).Bind(2, id).Run();
     }
-    transaction.Commit();
-    return created;
+    return id;
+}
+
+bool SqliteStore::Enrol(const ItemKey& key, Seconds now) {
+    return Write([&] {
+        bool created = false;
+        EnrolItem(key, now, created);
+        return created;
+    });
 }
 
 bool SqliteStore::Untrack(const ItemKey& key) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteTransaction transaction(writer_);
-    SqliteStatement find(
-        writer_, "SELECT id FROM item WHERE shop = ? AND shop_code = ? AND shop_item_id = ?");
-    BindKey(find, 1, key);
-    if (!find.Step()) return false;
-    const std::int64_t id = find.Int(0);
-    find.Reset();
-    // Its points are in its row; its watch goes with it (ON DELETE CASCADE).
-    SqliteStatement(writer_, "DELETE FROM item WHERE id = ?").Bind(1, id).Run();
-    transaction.Commit();
-    return true;
+    return Write([&] {
+        SqliteStatement find(
+            writer_, "SELECT id FROM item WHERE shop = ? AND shop_code = ? AND shop_item_id = ?");
+        BindKey(find, 1, key);
+        if (!find.Step()) return false;
+        const std::int64_t id = find.Int(0);
+        find.Reset();
+        // Its points are in its row; its watch goes with it (ON DELETE CASCADE).
+        SqliteStatement(writer_, "DELETE FROM item WHERE id = ?").Bind(1, id).Run();
+        return true;
+    });
 }
 
 std::optional<ItemRecord> SqliteStore::ReadRecord(const ItemKey& key) {
@@ -367,30 +208,29 @@ std::optional<ItemRecord> SqliteStore::ReadRecord(const ItemKey& key) {
 
 std::vector<ClaimedItem> SqliteStore::ClaimDue(Seconds now, int limit, const std::string& instance,
                                                std::chrono::seconds lease, Seconds askedSince) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteTransaction transaction(writer_);
-    SqliteStatement claim(
-        writer_,
-        "UPDATE item SET lease_owner = ?, lease_until = ? WHERE id IN ("
-        "  SELECT id FROM item WHERE next_check_at <= ? AND lease_until <= ?"
-        "  AND last_requested_at >= ? ORDER BY next_check_at LIMIT ?)"
-        " RETURNING id, shop, shop_code, shop_item_id, fail_count, next_check_at");
-    claim.Bind(1, instance)
-        .Bind(2, now + lease.count())
-        .Bind(3, now)
-        .Bind(4, now)
-        .Bind(5, askedSince)
-        .Bind(6, std::int64_t{limit});
-    std::vector<std::pair<std::int64_t, ClaimedItem>> rows;
-    while (claim.Step()) {
-        ClaimedItem item;
-        item.itemId = claim.Int(0);
-        item.key = KeyFromRow(claim, 1);
-        item.failCount = static_cast<int>(claim.Int(4));
-        rows.emplace_back(claim.Int(5), std::move(item));
-    }
-    transaction.Commit();
+    std::vector<std::pair<std::int64_t, ClaimedItem>> rows = Write([&] {
+        SqliteStatement claim(
+            writer_,
+            "UPDATE item SET lease_owner = ?, lease_until = ? WHERE id IN ("
+            "  SELECT id FROM item WHERE next_check_at <= ? AND lease_until <= ?"
+            "  AND last_requested_at >= ? ORDER BY next_check_at LIMIT ?)"
+            " RETURNING id, shop, shop_code, shop_item_id, fail_count, next_check_at");
+        claim.Bind(1, instance)
+            .Bind(2, now + lease.count())
+            .Bind(3, now)
+            .Bind(4, now)
+            .Bind(5, askedSince)
+            .Bind(6, std::int64_t{limit});
+        std::vector<std::pair<std::int64_t, ClaimedItem>> claimed;
+        while (claim.Step()) {
+            ClaimedItem item;
+            item.itemId = claim.Int(0);
+            item.key = KeyFromRow(claim, 1);
+            item.failCount = static_cast<int>(claim.Int(4));
+            claimed.emplace_back(claim.Int(5), std::move(item));
+        }
+        return claimed;
+    });
     // RETURNING gives no order; the most overdue go first.
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -407,123 +247,122 @@ void SqliteStore::RecordObservation(std::int64_t itemId, const Observation& obse
     const std::optional<std::int64_t> price =
         inStock ? observation.priceFen : std::optional<std::int64_t>();
 
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteTransaction transaction(writer_);
-    SqliteStatement current(writer_,
-                            "SELECT cur_price_fen, cur_state, shop, shop_code, shop_item_id, points"
-                            " FROM item WHERE id = ?");
-    current.Bind(1, itemId);
-    if (!current.Step()) return;  // untracked meanwhile
-    const std::optional<std::int64_t> lastPrice = current.OptionalInt(0);
-    const std::optional<std::int64_t> lastState = current.OptionalInt(1);
-    const ItemKey key = KeyFromRow(current, 2);
-    const int state = inStock ? kInStock : kOutOfStock;
-    const bool changed = !lastState || *lastState != state || (inStock && lastPrice != price);
-    std::vector<PricePoint> points;
-    if (changed) points = UnpackPoints(current.Blob(5));
-    current.Reset();
-    if (changed) {
-        PutPoint(points, PricePoint{checkedAt, price});
-        WritePoints(writer_, itemId, points);
-    }
-    SqliteStatement update(
-        writer_,
-        "UPDATE item SET title = CASE WHEN ?1 = '' THEN title ELSE ?1 END,"
-        " image_url = CASE WHEN ?2 = '' THEN image_url ELSE ?2 END,"
-        " cur_price_fen = coalesce(?3, cur_price_fen), cur_state = ?4,"
-        " last_checked_at = ?5, last_success_at = ?5, next_check_at = ?6, fail_count = 0,"
-        " last_error = '', last_outcome = 'ok', gone = 0, lease_owner = '', lease_until = 0"
-        " WHERE id = ?7");
-    update.Bind(1, observation.title)
-        .Bind(2, observation.imageUrl)
-        .Bind(3, price)
-        .Bind(4, std::int64_t{state})
-        .Bind(5, checkedAt)
-        .Bind(6, nextCheckAt)
-        .Bind(7, itemId)
-        .Run();
-    ObserveWatched(itemId, key, ItemObservation{checkedAt, price});
-    transaction.Commit();
+    Write([&] {
+        SqliteStatement current(
+            writer_,
+            "SELECT cur_price_fen, cur_state, shop, shop_code, shop_item_id, points"
+            " FROM item WHERE id = ?");
+        current.Bind(1, itemId);
+        if (!current.Step()) return;  // untracked meanwhile
+        const std::optional<std::int64_t> lastPrice = current.OptionalInt(0);
+        const std::optional<std::int64_t> lastState = current.OptionalInt(1);
+        const ItemKey key = KeyFromRow(current, 2);
+        const int state = inStock ? kInStock : kOutOfStock;
+        const bool changed = !lastState || *lastState != state || (inStock && lastPrice != price);
+        std::vector<PricePoint> points;
+        if (changed) points = UnpackPoints(current.Blob(5));
+        current.Reset();
+        if (changed) {
+            PutPoint(points, PricePoint{checkedAt, price});
+            WritePoints(writer_, itemId, points);
+        }
+        SqliteStatement update(
+            writer_,
+            "UPDATE item SET title = CASE WHEN ?1 = '' THEN title ELSE ?1 END,"
+            " image_url = CASE WHEN ?2 = '' THEN image_url ELSE ?2 END,"
+            " cur_price_fen = coalesce(?3, cur_price_fen), cur_state = ?4,"
+            " last_checked_at = ?5, last_success_at = ?5, next_check_at = ?6, fail_count = 0,"
+            " last_error = '', last_outcome = 'ok', gone = 0, lease_owner = '', lease_until = 0"
+            " WHERE id = ?7");
+        update.Bind(1, observation.title)
+            .Bind(2, observation.imageUrl)
+            .Bind(3, price)
+            .Bind(4, std::int64_t{state})
+            .Bind(5, checkedAt)
+            .Bind(6, nextCheckAt)
+            .Bind(7, itemId)
+            .Run();
+        ObserveWatched(itemId, key, ItemObservation{checkedAt, price});
+    });
 }
 
 void SqliteStore::RecordFailure(std::int64_t itemId, CollectOutcome outcome,
                                 const std::string& detail, Seconds checkedAt, Seconds nextCheckAt) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteStatement update(writer_,
-                           "UPDATE item SET fail_count = fail_count + 1, last_error = ?,"
-                           " last_outcome = ?, last_checked_at = ?, next_check_at = ?, gone = ?,"
-                           " lease_owner = '', lease_until = 0 WHERE id = ?");
-    update.Bind(1, detail)
-        .Bind(2, std::string(OutcomeName(outcome)))
-        .Bind(3, checkedAt)
-        .Bind(4, nextCheckAt)
-        .Bind(5, std::int64_t{outcome == CollectOutcome::Gone ? 1 : 0})
-        .Bind(6, itemId)
-        .Run();
+    Write([&] {
+        SqliteStatement update(
+            writer_,
+            "UPDATE item SET fail_count = fail_count + 1, last_error = ?,"
+            " last_outcome = ?, last_checked_at = ?, next_check_at = ?, gone = ?,"
+            " lease_owner = '', lease_until = 0 WHERE id = ?");
+        update.Bind(1, detail)
+            .Bind(2, std::string(OutcomeName(outcome)))
+            .Bind(3, checkedAt)
+            .Bind(4, nextCheckAt)
+            .Bind(5, std::int64_t{outcome == CollectOutcome::Gone ? 1 : 0})
+            .Bind(6, itemId)
+            .Run();
+    });
 }
 
 void SqliteStore::RecordLooks(std::int64_t itemId, const std::string& title,
                               const std::string& imageUrl) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteStatement update(
-        writer_,
-        "UPDATE item SET title = CASE WHEN ?1 = '' THEN title ELSE ?1 END,"
-        " image_url = CASE WHEN ?2 = '' THEN image_url ELSE ?2 END WHERE id = ?3");
-    update.Bind(1, title).Bind(2, imageUrl).Bind(3, itemId).Run();
+    Write([&] {
+        SqliteStatement update(
+            writer_,
+            "UPDATE item SET title = CASE WHEN ?1 = '' THEN title ELSE ?1 END,"
+            " image_url = CASE WHEN ?2 = '' THEN image_url ELSE ?2 END WHERE id = ?3");
+        update.Bind(1, title).Bind(2, imageUrl).Bind(3, itemId).Run();
+    });
 }
 
 void SqliteStore::Postpone(std::int64_t itemId, Seconds nextCheckAt) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteStatement update(writer_,
-                           "UPDATE item SET next_check_at = ?, lease_owner = '', lease_until = 0"
-                           " WHERE id = ?");
-    update.Bind(1, nextCheckAt).Bind(2, itemId).Run();
+    Write([&] {
+        SqliteStatement update(
+            writer_,
+            "UPDATE item SET next_check_at = ?, lease_owner = '', lease_until = 0 WHERE id = ?");
+        update.Bind(1, nextCheckAt).Bind(2, itemId).Run();
+    });
 }
 
 EpochMillis SqliteStore::ReserveHostSlot(const std::string& host, EpochMillis now,
                                          std::chrono::milliseconds gap) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteTransaction transaction(writer_);
-    SqliteStatement previous(writer_, "SELECT next_slot_ms FROM host_slot WHERE host = ?");
-    previous.Bind(1, host);
-    const std::int64_t earliest = previous.Step() ? previous.Int(0) : now.count();
-    previous.Reset();
-    const std::int64_t slot = std::max(earliest, now.count());
-    SqliteStatement reserve(
-        writer_,
-        "INSERT INTO host_slot(host, next_slot_ms) VALUES(?, ?)"
-        " ON CONFLICT(host) DO UPDATE SET next_slot_ms = excluded.next_slot_ms");
-    reserve.Bind(1, host).Bind(2, slot + gap.count()).Run();
-    transaction.Commit();
-    return EpochMillis(slot);
+    return Write([&] {
+        SqliteStatement previous(writer_, "SELECT next_slot_ms FROM host_slot WHERE host = ?");
+        previous.Bind(1, host);
+        const std::int64_t earliest = previous.Step() ? previous.Int(0) : now.count();
+        previous.Reset();
+        const std::int64_t slot = std::max(earliest, now.count());
+        SqliteStatement reserve(
+            writer_,
+            "INSERT INTO host_slot(host, next_slot_ms) VALUES(?, ?)"
+            " ON CONFLICT(host) DO UPDATE SET next_slot_ms = excluded.next_slot_ms");
+        reserve.Bind(1, host).Bind(2, slot + gap.count()).Run();
+        return EpochMillis(slot);
+    });
 }
 
 void SqliteStore::ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteTransaction transaction(writer_);
-    bool created = false;
-    const std::int64_t id = EnsureItem(key, now, created);
-    SqliteStatement read(writer_, "SELECT points FROM item WHERE id = ?");
-    read.Bind(1, id);
-    if (!read.Step()) throw StoreError("导入时商品不见了");
-    std::vector<PricePoint> points = UnpackPoints(read.Blob(0));
-    read.Reset();
-    PutPoint(points, point);
-    WritePoints(writer_, id, points);
-    // The newest point decides the current state, so the next observation compares with it.
-    const std::optional<std::int64_t> price = points.back().priceFen;
-    SqliteStatement update(writer_,
-                           "UPDATE item SET cur_price_fen = coalesce(?, cur_price_fen),"
-                           " cur_state = ? WHERE id = ?");
-    update.Bind(1, price).Bind(2, std::int64_t{price ? kInStock : kOutOfStock}).Bind(3, id).Run();
-    RefreshWatchFacts(id);
-    transaction.Commit();
+    Write([&] {
+        bool created = false;
+        const std::int64_t id = EnsureItem(key, now, created);
+        SqliteStatement read(writer_, "SELECT points FROM item WHERE id = ?");
+        read.Bind(1, id);
+        if (!read.Step()) throw StoreError("导入时商品不见了");
+        std::vector<PricePoint> points = UnpackPoints(read.Blob(0));
+        read.Reset();
+        PutPoint(points, point);
+        WritePoints(writer_, id, points);
+        // The newest point decides the current state, so the next observation compares with it.
+        const std::optional<std::int64_t> price = points.back().priceFen;
+        SqliteStatement update(writer_,
+                               "UPDATE item SET cur_price_fen = coalesce(?, cur_price_fen),"
+                               " cur_state = ? WHERE id = ?");
+        update.Bind(1, price)
+            .Bind(2, std::int64_t{price ? kInStock : kOutOfStock})
+            .Bind(3, id)
+            .Run();
+        RefreshWatchFacts(id);
+    });
 }
 
 std::vector<ItemStatus> SqliteStore::List() {

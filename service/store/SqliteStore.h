@@ -1,7 +1,8 @@
 #pragma once
 
 // The embedded store: one SQLite file in WAL mode, one writer connection, readers on their own
-// connections, the schema brought up to date by numbered migrations when it opens.
+// connections, the schema brought up to date by numbered migrations when it opens
+// (SqliteSchema.cpp).
 
 #include <atomic>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "service/shops/HostSettings.h"
@@ -35,14 +37,26 @@ class SqliteStore : public Store {
     explicit SqliteStore(const std::string& path);
     ~SqliteStore() override;
 
+    // The record source.
     bool Enrol(const ItemKey& key, Seconds now) override;
-    bool Untrack(const ItemKey& key) override;
     std::optional<ItemRecord> ReadRecord(const ItemKey& key) override;
     // In WAL mode readers never wait for the writer.
     bool ReadsWithoutWaiting() const override { return true; }
     // The schema's count of record changes (triggers keep it), as committed by any process:
     // marking an item asked for and the collector's bookkeeping do not move it.
     std::optional<std::uint64_t> ChangeCount() override;
+    std::optional<ItemStatus> ReadStatus(const ItemKey& key) override;
+    std::int64_t CountItems() override;
+
+    // The admin view.
+    bool Untrack(const ItemKey& key) override;
+    void ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) override;
+    std::vector<ItemStatus> List() override;
+    std::int64_t CountDue(Seconds now, Seconds askedSince) override;
+    // False once the path no longer names the file opened (deleted or replaced).
+    bool Healthy() override;
+
+    // The collecting queue.
     std::vector<ClaimedItem> ClaimDue(Seconds now, int limit, const std::string& instance,
                                       std::chrono::seconds lease, Seconds askedSince) override;
     void RecordObservation(std::int64_t itemId, const Observation& observation, Seconds checkedAt,
@@ -54,15 +68,8 @@ class SqliteStore : public Store {
     void Postpone(std::int64_t itemId, Seconds nextCheckAt) override;
     EpochMillis ReserveHostSlot(const std::string& host, EpochMillis now,
                                 std::chrono::milliseconds gap) override;
-    void ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) override;
-    std::vector<ItemStatus> List() override;
-    std::optional<ItemStatus> ReadStatus(const ItemKey& key) override;
-    std::int64_t CountItems() override;
-    std::int64_t CountDue(Seconds now, Seconds askedSince) override;
-    // False once the path no longer names the file opened (deleted or replaced).
-    bool Healthy() override;
 
-    // The watch list (SqliteWatchStore.cpp).
+    // The watch list and the delivery queue (SqliteWatchStore.cpp).
     WatchPut PutWatch(const ItemKey& key, const WatchSettings& settings, Seconds now) override;
     bool DeleteWatch(const ItemKey& key) override;
     std::optional<StoredWatch> ReadWatch(const ItemKey& key) override;
@@ -81,9 +88,6 @@ class SqliteStore : public Store {
                                const DeliveryAttempt& attempt) override;
     DeliveryCounts CountDeliveries() override;
 
-    // The schema version a freshly opened store has reached.
-    static int LatestSchemaVersion();
-
   private:
     // A reader connection, back to the idle ones when done.
     class ReaderLease {
@@ -100,7 +104,16 @@ class SqliteStore : public Store {
         std::unique_ptr<SqliteConnection> connection_;
     };
     ReaderLease Reader();
+    // Runs `work` in one write transaction of the writer, under the writer's lock and once the
+    // path is found to name the file opened still; commits when `work` returns (the statements it
+    // made have ended by then), rolls back when it throws.
+    template <typename Work>
+    std::invoke_result_t<Work&> Write(Work&& work);
+    // In the writer's open transaction: the item's id, the item created due at `now` when it is
+    // new (then `created`).
     std::int64_t EnsureItem(const ItemKey& key, Seconds now, bool& created);
+    // In the writer's open transaction: Enrol's work, and the item's id.
+    std::int64_t EnrolItem(const ItemKey& key, Seconds now, bool& created);
     // In the writer's open transaction: the item's watch, if any, takes the observation and
     // its alerts are written, each with a delivery per registered channel.
     void ObserveWatched(std::int64_t itemId, const ItemKey& key,
@@ -124,5 +137,20 @@ class SqliteStore : public Store {
     std::unique_ptr<SqliteConnection> changes_;  // opened on first use
     const HostSettings hosts_;                   // for the links of alerts
 };
+
+template <typename Work>
+std::invoke_result_t<Work&> SqliteStore::Write(Work&& work) {
+    const std::lock_guard<std::mutex> lock(writerMutex_);
+    CheckSameFile();
+    SqliteTransaction transaction(writer_);
+    if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+        work();
+        transaction.Commit();
+    } else {
+        auto result = work();
+        transaction.Commit();
+        return result;
+    }
+}
 
 }  // namespace prixolo::service

@@ -173,53 +173,46 @@ void SqliteStore::RefreshWatchFacts(std::int64_t itemId) {
 }
 
 WatchPut SqliteStore::PutWatch(const ItemKey& key, const WatchSettings& settings, Seconds now) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteTransaction transaction(writer_);
-    bool created = false;
-    const std::int64_t itemId = EnsureItem(key, now, created);
-    if (!created) {
-        SqliteStatement asked(writer_, "UPDATE item SET last_requested_at = ? WHERE id = ?");
-        asked.Bind(1, now).Bind(2, itemId).Run();
-    }
+    return Write([&] {
+        bool created = false;
+        const std::int64_t itemId = EnrolItem(key, now, created);
 
-    SqliteStatement writeSettings(writer_,
-                                  "UPDATE watch SET target_fen = ?, drop_percent = ?,"
-                                  " notify_restock = ? WHERE item_id = ?");
-    writeSettings.Bind(1, settings.targetFen)
-        .Bind(2, settings.dropPercent ? std::optional<std::int64_t>(*settings.dropPercent)
-                                      : std::nullopt)
-        .Bind(3, std::int64_t{settings.notifyRestock ? 1 : 0})
-        .Bind(4, itemId);
+        SqliteStatement writeSettings(writer_,
+                                      "UPDATE watch SET target_fen = ?, drop_percent = ?,"
+                                      " notify_restock = ? WHERE item_id = ?");
+        writeSettings.Bind(1, settings.targetFen)
+            .Bind(2, settings.dropPercent ? std::optional<std::int64_t>(*settings.dropPercent)
+                                          : std::nullopt)
+            .Bind(3, std::int64_t{settings.notifyRestock ? 1 : 0})
+            .Bind(4, itemId);
 
-    if (const std::optional<WatchRow> existing = ReadWatchRow(writer_, itemId)) {
+        if (const std::optional<WatchRow> existing = ReadWatchRow(writer_, itemId)) {
+            writeSettings.Run();
+            WriteWatchState(writer_, itemId,
+                            WithChangedSettings(existing->settings, settings, existing->state));
+            return WatchPut::Updated;
+        }
+
+        const WatchState state =
+            StartWatch(settings, WithHistoryFacts(WatchState{}, ReadHistoryFacts(writer_, itemId)));
+        SqliteStatement insert(writer_,
+                               "INSERT INTO watch(item_id, watched_at, price_when_watched_fen,"
+                               " below_target_armed) VALUES(?, ?, ?, 1)");
+        insert.Bind(1, itemId).Bind(2, now).Bind(3, state.dropReferenceFen).Run();
         writeSettings.Run();
-        WriteWatchState(writer_, itemId,
-                        WithChangedSettings(existing->settings, settings, existing->state));
-        transaction.Commit();
-        return WatchPut::Updated;
-    }
-
-    const WatchState state =
-        StartWatch(settings, WithHistoryFacts(WatchState{}, ReadHistoryFacts(writer_, itemId)));
-    SqliteStatement insert(writer_,
-                           "INSERT INTO watch(item_id, watched_at, price_when_watched_fen,"
-                           " below_target_armed) VALUES(?, ?, ?, 1)");
-    insert.Bind(1, itemId).Bind(2, now).Bind(3, state.dropReferenceFen).Run();
-    writeSettings.Run();
-    WriteWatchState(writer_, itemId, state);
-    transaction.Commit();
-    return WatchPut::Created;
+        WriteWatchState(writer_, itemId, state);
+        return WatchPut::Created;
+    });
 }
 
 bool SqliteStore::DeleteWatch(const ItemKey& key) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteStatement remove(writer_,
-                           "DELETE FROM watch WHERE item_id IN (SELECT id FROM item"
-                           " WHERE shop = ? AND shop_code = ? AND shop_item_id = ?)");
-    BindKey(remove, 1, key).Run();
-    return writer_.Changes() > 0;
+    return Write([&] {
+        SqliteStatement remove(writer_,
+                               "DELETE FROM watch WHERE item_id IN (SELECT id FROM item"
+                               " WHERE shop = ? AND shop_code = ? AND shop_item_id = ?)");
+        BindKey(remove, 1, key).Run();
+        return writer_.Changes() > 0;
+    });
 }
 
 std::optional<StoredWatch> SqliteStore::ReadWatch(const ItemKey& key) {
@@ -291,34 +284,32 @@ std::vector<AlertNotice> SqliteStore::ReadAlerts(std::int64_t afterId, int limit
 std::vector<std::int64_t> SqliteStore::ClaimAlertsShown(const std::vector<std::int64_t>& ids,
                                                         const std::string& by, EpochMillis at) {
     if (ids.empty()) return {};
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    const std::string sql =
-        "UPDATE alert SET shown_at = ?, shown_by = ? WHERE shown_at IS NULL"
-        " AND id IN (" +
-        Placeholders(ids.size()) + ") RETURNING id";
-    SqliteStatement claim(writer_, sql.c_str());
-    claim.Bind(1, std::int64_t{at.count()}).Bind(2, by);
-    int next = 3;
-    for (const std::int64_t id : ids) claim.Bind(next++, id);
-    std::vector<std::int64_t> claimed;
-    while (claim.Step()) claimed.push_back(claim.Int(0));
-    claim.Reset();
+    std::vector<std::int64_t> claimed = Write([&] {
+        const std::string sql =
+            "UPDATE alert SET shown_at = ?, shown_by = ? WHERE shown_at IS NULL"
+            " AND id IN (" +
+            Placeholders(ids.size()) + ") RETURNING id";
+        SqliteStatement claim(writer_, sql.c_str());
+        claim.Bind(1, std::int64_t{at.count()}).Bind(2, by);
+        int next = 3;
+        for (const std::int64_t id : ids) claim.Bind(next++, id);
+        std::vector<std::int64_t> marked;
+        while (claim.Step()) marked.push_back(claim.Int(0));
+        return marked;
+    });
     std::sort(claimed.begin(), claimed.end());
     return claimed;
 }
 
 void SqliteStore::RegisterChannels(const std::vector<std::string>& channels) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteTransaction transaction(writer_);
-    SqliteStatement insert(writer_,
-                           "INSERT INTO notify_channel(name) VALUES(?) ON CONFLICT DO NOTHING");
-    for (const std::string& channel : channels) {
-        insert.Bind(1, channel).Run();
-        insert.Reset();
-    }
-    transaction.Commit();
+    Write([&] {
+        SqliteStatement insert(writer_,
+                               "INSERT INTO notify_channel(name) VALUES(?) ON CONFLICT DO NOTHING");
+        for (const std::string& channel : channels) {
+            insert.Bind(1, channel).Run();
+            insert.Reset();
+        }
+    });
 }
 
 std::vector<DeliveryTask> SqliteStore::ClaimDueDeliveries(const std::vector<std::string>& channels,
@@ -326,38 +317,37 @@ std::vector<DeliveryTask> SqliteStore::ClaimDueDeliveries(const std::vector<std:
                                                           const std::string& instance,
                                                           std::chrono::seconds lease) {
     if (channels.empty() || limit <= 0) return {};
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteTransaction transaction(writer_);
-    const std::string sql =
-        "UPDATE delivery SET lease_owner = ?, lease_until = ? WHERE (alert_id, channel) IN ("
-        " SELECT alert_id, channel FROM delivery WHERE delivered_at IS NULL AND given_up = 0"
-        " AND next_attempt_at <= ? AND lease_until <= ? AND channel IN (" +
-        Placeholders(channels.size()) +
-        ") ORDER BY alert_id, channel LIMIT ?)"
-        " RETURNING alert_id, channel, attempts, first_attempt_at, last_attempt_at";
-    SqliteStatement claim(writer_, sql.c_str());
-    claim.Bind(1, instance).Bind(2, now + lease.count()).Bind(3, now).Bind(4, now);
-    int next = 5;
-    for (const std::string& channel : channels) claim.Bind(next++, channel);
-    claim.Bind(next, std::int64_t{limit});
-    std::vector<DeliveryTask> tasks;
-    while (claim.Step()) {
-        DeliveryTask task;
-        task.alert.id = claim.Int(0);
-        task.channel = claim.Text(1);
-        task.failedAttempts = static_cast<int>(claim.Int(2));
-        task.firstAttemptAt = claim.OptionalInt(3);
-        task.lastAttemptAt = claim.OptionalInt(4);
-        tasks.push_back(std::move(task));
-    }
-    SqliteStatement alert(writer_, (std::string(kAlertColumns) + " WHERE id = ?").c_str());
-    for (DeliveryTask& task : tasks) {
-        alert.Bind(1, task.alert.id);
-        if (alert.Step()) task.alert = AlertFromRow(alert, 0);
-        alert.Reset();
-    }
-    transaction.Commit();
+    std::vector<DeliveryTask> tasks = Write([&] {
+        const std::string sql =
+            "UPDATE delivery SET lease_owner = ?, lease_until = ? WHERE (alert_id, channel) IN ("
+            " SELECT alert_id, channel FROM delivery WHERE delivered_at IS NULL AND given_up = 0"
+            " AND next_attempt_at <= ? AND lease_until <= ? AND channel IN (" +
+            Placeholders(channels.size()) +
+            ") ORDER BY alert_id, channel LIMIT ?)"
+            " RETURNING alert_id, channel, attempts, first_attempt_at, last_attempt_at";
+        SqliteStatement claim(writer_, sql.c_str());
+        claim.Bind(1, instance).Bind(2, now + lease.count()).Bind(3, now).Bind(4, now);
+        int next = 5;
+        for (const std::string& channel : channels) claim.Bind(next++, channel);
+        claim.Bind(next, std::int64_t{limit});
+        std::vector<DeliveryTask> claimed;
+        while (claim.Step()) {
+            DeliveryTask task;
+            task.alert.id = claim.Int(0);
+            task.channel = claim.Text(1);
+            task.failedAttempts = static_cast<int>(claim.Int(2));
+            task.firstAttemptAt = claim.OptionalInt(3);
+            task.lastAttemptAt = claim.OptionalInt(4);
+            claimed.push_back(std::move(task));
+        }
+        SqliteStatement alert(writer_, (std::string(kAlertColumns) + " WHERE id = ?").c_str());
+        for (DeliveryTask& task : claimed) {
+            alert.Bind(1, task.alert.id);
+            if (alert.Step()) task.alert = AlertFromRow(alert, 0);
+            alert.Reset();
+        }
+        return claimed;
+    });
     // RETURNING gives no order; the oldest alert goes first.
     std::stable_sort(tasks.begin(), tasks.end(), [](const auto& a, const auto& b) {
         return std::tie(a.alert.id, a.channel) < std::tie(b.alert.id, b.channel);
@@ -367,25 +357,26 @@ std::vector<DeliveryTask> SqliteStore::ClaimDueDeliveries(const std::vector<std:
 
 void SqliteStore::RecordDeliveryAttempt(std::int64_t alertId, const std::string& channel,
                                         const DeliveryAttempt& attempt) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    // A delivery that has ended stays as it ended, also when a late report of an attempt comes.
-    SqliteStatement update(
-        writer_,
-        "UPDATE delivery SET attempts = attempts + 1,"
-        " first_attempt_at = coalesce(first_attempt_at, ?1), last_attempt_at = ?1,"
-        " delivered_at = CASE WHEN ?2 THEN ?1 END,"
-        " given_up = CASE WHEN NOT ?2 AND ?3 IS NULL THEN 1 ELSE 0 END,"
-        " next_attempt_at = coalesce(?3, next_attempt_at), last_error = ?4,"
-        " lease_owner = '', lease_until = 0"
-        " WHERE alert_id = ?5 AND channel = ?6 AND delivered_at IS NULL AND given_up = 0");
-    update.Bind(1, attempt.at)
-        .Bind(2, std::int64_t{attempt.delivered ? 1 : 0})
-        .Bind(3, attempt.retryAt)
-        .Bind(4, attempt.error)
-        .Bind(5, alertId)
-        .Bind(6, channel)
-        .Run();
+    Write([&] {
+        // A delivery that has ended stays as it ended, also when a late report of an attempt
+        // comes.
+        SqliteStatement update(
+            writer_,
+            "UPDATE delivery SET attempts = attempts + 1,"
+            " first_attempt_at = coalesce(first_attempt_at, ?1), last_attempt_at = ?1,"
+            " delivered_at = CASE WHEN ?2 THEN ?1 END,"
+            " given_up = CASE WHEN NOT ?2 AND ?3 IS NULL THEN 1 ELSE 0 END,"
+            " next_attempt_at = coalesce(?3, next_attempt_at), last_error = ?4,"
+            " lease_owner = '', lease_until = 0"
+            " WHERE alert_id = ?5 AND channel = ?6 AND delivered_at IS NULL AND given_up = 0");
+        update.Bind(1, attempt.at)
+            .Bind(2, std::int64_t{attempt.delivered ? 1 : 0})
+            .Bind(3, attempt.retryAt)
+            .Bind(4, attempt.error)
+            .Bind(5, alertId)
+            .Bind(6, channel)
+            .Run();
+    });
 }
 
 DeliveryCounts SqliteStore::CountDeliveries() {

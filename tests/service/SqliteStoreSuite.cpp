@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/store/SqliteSchema.h"
 #include "service/store/SqliteStore.h"
 #include "tests/service/PointsText.h"
 #include "tests/service/ScratchDir.h"
@@ -32,7 +33,7 @@ TEST(SqliteStoreTest, RefusesAStoreFromANewerVersion) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         const std::string sql =
-            "PRAGMA user_version=" + std::to_string(SqliteStore::LatestSchemaVersion() + 1);
+            "PRAGMA user_version=" + std::to_string(LatestSqliteSchemaVersion() + 1);
         sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
@@ -222,7 +223,7 @@ INSERT INTO price_point VALUES (2, 12, NULL), (2, 10, 100), (2, 11, 200), (3, 5,
     EXPECT_EQ(CountRows(path, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%price_point%'"),
               0);
     EXPECT_EQ(CountRows(path, "SELECT count(*) FROM watch"), 0);
-    EXPECT_EQ(CountRows(path, "PRAGMA user_version"), SqliteStore::LatestSchemaVersion());
+    EXPECT_EQ(CountRows(path, "PRAGMA user_version"), LatestSqliteSchemaVersion());
     std::remove(path.c_str());
 }
 

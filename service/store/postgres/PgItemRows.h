@@ -1,12 +1,15 @@
 #pragma once
 
-// How PgStore's statements name an item: the key's three columns, and the stock states.
+// How PgStore's statements name an item: the key's three columns, the stock states, and the one
+// statement that creates an item.
 
 #include <initializer_list>
 #include <vector>
 
 #include "service/core/ItemKey.h"
+#include "service/core/Time.h"
 #include "service/store/ItemRecords.h"
+#include "service/store/postgres/PgConnection.h"
 #include "service/store/postgres/PgParam.h"
 #include "service/store/postgres/PgResult.h"
 
@@ -23,6 +26,17 @@ inline std::vector<PgParam> KeyParams(const ItemKey& key,
     std::vector<PgParam> params = {ShopName(key.ref.shop), key.ref.shopCode, key.ref.id};
     params.insert(params.end(), more);
     return params;
+}
+
+// Creates the item, due at `now` and asked for then, unless it is there already; true when it was
+// created. Every way an item comes in (a lookup, a watch, an import) goes through here.
+inline bool InsertNewItem(PgConnection& connection, const ItemKey& key, Seconds now) {
+    return connection
+               .Exec(
+                   "INSERT INTO item(shop, shop_code, shop_item_id, last_requested_at,"
+                   " next_check_at) VALUES ($1, $2, $3, $4, $4) ON CONFLICT DO NOTHING",
+                   KeyParams(key, {now}))
+               .AffectedRows() == 1;
 }
 
 // Reads shop, shop_code and shop_item_id from three columns of a row.

@@ -30,13 +30,7 @@ PgStore::PgStore(const std::string& uri, PgStoreOptions options)
 
 bool PgStore::Enrol(const ItemKey& key, Seconds now) {
     return WithConnection([&](PgConnection& connection) {
-        const PgResult created = connection.Exec(
-            "INSERT INTO item(shop, shop_code, shop_item_id, last_requested_at, next_check_at)"
-            " VALUES ($1, $2, $3, $4, $4) ON CONFLICT DO NOTHING",
-            KeyParams(key, {now}));
-        if (created.AffectedRows() == 1) {
-            return true;
-        }
+        if (InsertNewItem(connection, key, now)) return true;
         connection.Exec(std::string("UPDATE item SET last_requested_at = $4 WHERE ") + kKeyMatch,
                         KeyParams(key, {now}));
         return false;
@@ -224,10 +218,7 @@ EpochMillis PgStore::ReserveHostSlot(const std::string& host, EpochMillis now,
 void PgStore::ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) {
     WithConnection([&](PgConnection& connection) {
         PgTransaction transaction(connection);
-        connection.Exec(
-            "INSERT INTO item(shop, shop_code, shop_item_id, last_requested_at, next_check_at)"
-            " VALUES ($1, $2, $3, $4, $4) ON CONFLICT DO NOTHING",
-            KeyParams(key, {now}));
+        InsertNewItem(connection, key, now);
         const std::int64_t itemId =
             connection
                 .Exec(std::string("SELECT id FROM item WHERE ") + kKeyMatch + " FOR UPDATE",

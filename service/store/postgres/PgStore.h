@@ -33,13 +33,23 @@ class PgStore final : public Store {
   public:
     explicit PgStore(const std::string& uri, PgStoreOptions options = {});
 
+    // The record source.
     bool Enrol(const ItemKey& key, Seconds now) override;
-    bool Untrack(const ItemKey& key) override;
     std::optional<ItemRecord> ReadRecord(const ItemKey& key) override;
     // Record changes as the schema's triggers announce them (PgChangeListener): marking an item
     // asked for and the collector's bookkeeping do not move it.
     std::optional<std::uint64_t> ChangeCount() override;
+    std::optional<ItemStatus> ReadStatus(const ItemKey& key) override;
+    std::int64_t CountItems() override;
 
+    // The admin view.
+    bool Untrack(const ItemKey& key) override;
+    void ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) override;
+    std::vector<ItemStatus> List() override;
+    std::int64_t CountDue(Seconds now, Seconds askedSince) override;
+    bool Healthy() override;
+
+    // The collecting queue.
     std::vector<ClaimedItem> ClaimDue(Seconds now, int limit, const std::string& instance,
                                       std::chrono::seconds lease, Seconds askedSince) override;
     void RecordObservation(std::int64_t itemId, const Observation& observation, Seconds checkedAt,
@@ -49,18 +59,10 @@ class PgStore final : public Store {
     void RecordFailure(std::int64_t itemId, CollectOutcome outcome, const std::string& detail,
                        Seconds checkedAt, Seconds nextCheckAt) override;
     void Postpone(std::int64_t itemId, Seconds nextCheckAt) override;
-
     EpochMillis ReserveHostSlot(const std::string& host, EpochMillis now,
                                 std::chrono::milliseconds gap) override;
 
-    void ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) override;
-    std::vector<ItemStatus> List() override;
-    std::optional<ItemStatus> ReadStatus(const ItemKey& key) override;
-    std::int64_t CountItems() override;
-    std::int64_t CountDue(Seconds now, Seconds askedSince) override;
-    bool Healthy() override;
-
-    // The watch list (PgWatchStore.cpp).
+    // The watch list and the delivery queue (PgWatchStore.cpp).
     WatchPut PutWatch(const ItemKey& key, const WatchSettings& settings, Seconds now) override;
     bool DeleteWatch(const ItemKey& key) override;
     std::optional<StoredWatch> ReadWatch(const ItemKey& key) override;

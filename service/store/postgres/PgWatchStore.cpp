@@ -161,10 +161,7 @@ void PgStore::RefreshWatchFacts(PgConnection& connection, std::int64_t itemId) {
 WatchPut PgStore::PutWatch(const ItemKey& key, const WatchSettings& settings, Seconds now) {
     return WithConnection([&](PgConnection& connection) {
         PgTransaction transaction(connection);
-        connection.Exec(
-            "INSERT INTO item(shop, shop_code, shop_item_id, last_requested_at, next_check_at)"
-            " VALUES ($1, $2, $3, $4, $4) ON CONFLICT DO NOTHING",
-            KeyParams(key, {now}));
+        InsertNewItem(connection, key, now);
         // The item's lock orders this against observations and other instances' watches.
         const std::int64_t itemId =
             connection

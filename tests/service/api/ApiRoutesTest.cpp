@@ -34,7 +34,7 @@ class ApiRoutesTest : public ::testing::Test {
           clock_(EpochMillis(kNoon * 1000)),
           answers_(store_, clock_, metrics_, CompiledShopHosts(), Settings(enrolmentsPerMinute),
                    [this] { ++wakes_; }),
-          api_(store_, answers_, clock_, CompiledShopHosts(), std::move(access)) {}
+          api_(store_, store_, answers_, clock_, CompiledShopHosts(), std::move(access)) {}
 
     static AnswerSettings Settings(int enrolmentsPerMinute) {
         AnswerSettings settings;

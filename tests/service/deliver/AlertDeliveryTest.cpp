@@ -12,7 +12,7 @@
 
 #include "service/deliver/ScaledClock.h"
 #include "service/notify/WebhookChannel.h"
-#include "tests/service/deliver/FakeWatchStore.h"
+#include "tests/service/deliver/FakeDeliveryQueue.h"
 #include "tests/support/TestSockets.h"
 
 namespace prixolo::service {
@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Delivery;
-using testing::FakeWatchStore;
+using testing::FakeDeliveryQueue;
 
 constexpr Seconds kStart = 1'750'000'000;
 
@@ -134,7 +134,7 @@ class AlertDeliveryTest : public ::testing::Test {
         };
     }
 
-    FakeWatchStore store_;
+    FakeDeliveryQueue store_;
     std::vector<std::pair<std::int64_t, Seconds>> calls_;  // the channel's, once RunUntil ends
     std::mutex logMutex_;
     std::vector<std::string> log_;

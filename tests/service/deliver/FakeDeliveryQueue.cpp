@@ -1,8 +1,8 @@
-#include "tests/service/deliver/FakeWatchStore.h"
+#include "tests/service/deliver/FakeDeliveryQueue.h"
 
 namespace prixolo::service::testing {
 
-void FakeWatchStore::AddAlert(const AlertNotice& alert) {
+void FakeDeliveryQueue::AddAlert(const AlertNotice& alert) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (alert.shownBy) shownBy_.emplace(alert.id, *alert.shownBy);
     for (const std::string& channel : channels_) {
@@ -13,30 +13,30 @@ void FakeWatchStore::AddAlert(const AlertNotice& alert) {
     }
 }
 
-void FakeWatchStore::DuringClaims(std::function<void()> hook) {
+void FakeDeliveryQueue::DuringClaims(std::function<void()> hook) {
     const std::lock_guard<std::mutex> lock(mutex_);
     duringClaims_ = std::move(hook);
 }
 
-void FakeWatchStore::FailClaims(int count) {
+void FakeDeliveryQueue::FailClaims(int count) {
     const std::lock_guard<std::mutex> lock(mutex_);
     failingClaims_ = count;
 }
 
-Delivery FakeWatchStore::Read(std::int64_t alertId, const std::string& channel) const {
+Delivery FakeDeliveryQueue::Read(std::int64_t alertId, const std::string& channel) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto found = deliveries_.find({alertId, channel});
     return found == deliveries_.end() ? Delivery{} : found->second;
 }
 
-std::string FakeWatchStore::ShownBy(std::int64_t alertId) const {
+std::string FakeDeliveryQueue::ShownBy(std::int64_t alertId) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto found = shownBy_.find(alertId);
     return found == shownBy_.end() ? std::string() : found->second;
 }
 
-std::vector<std::int64_t> FakeWatchStore::ClaimAlertsShown(const std::vector<std::int64_t>& ids,
-                                                           const std::string& by, EpochMillis) {
+std::vector<std::int64_t> FakeDeliveryQueue::ClaimAlertsShown(const std::vector<std::int64_t>& ids,
+                                                              const std::string& by, EpochMillis) {
     const std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::int64_t> claimed;
     for (const std::int64_t id : ids) {
@@ -46,12 +46,12 @@ std::vector<std::int64_t> FakeWatchStore::ClaimAlertsShown(const std::vector<std
     return claimed;
 }
 
-void FakeWatchStore::RegisterChannels(const std::vector<std::string>& channels) {
+void FakeDeliveryQueue::RegisterChannels(const std::vector<std::string>& channels) {
     const std::lock_guard<std::mutex> lock(mutex_);
     channels_.insert(channels.begin(), channels.end());
 }
 
-std::vector<DeliveryTask> FakeWatchStore::ClaimDueDeliveries(
+std::vector<DeliveryTask> FakeDeliveryQueue::ClaimDueDeliveries(
     const std::vector<std::string>& channels, Seconds now, int limit, const std::string& instance,
     std::chrono::seconds lease) {
     std::function<void()> hook;
@@ -91,8 +91,8 @@ std::vector<DeliveryTask> FakeWatchStore::ClaimDueDeliveries(
     return tasks;
 }
 
-void FakeWatchStore::RecordDeliveryAttempt(std::int64_t alertId, const std::string& channel,
-                                           const DeliveryAttempt& attempt) {
+void FakeDeliveryQueue::RecordDeliveryAttempt(std::int64_t alertId, const std::string& channel,
+                                              const DeliveryAttempt& attempt) {
     const std::lock_guard<std::mutex> lock(mutex_);
     Delivery& delivery = deliveries_.at({alertId, channel});
     delivery.attempts.push_back(attempt);
@@ -103,7 +103,7 @@ void FakeWatchStore::RecordDeliveryAttempt(std::int64_t alertId, const std::stri
     if (attempt.retryAt) delivery.dueAt = *attempt.retryAt;
 }
 
-DeliveryCounts FakeWatchStore::CountDeliveries() {
+DeliveryCounts FakeDeliveryQueue::CountDeliveries() {
     const std::lock_guard<std::mutex> lock(mutex_);
     DeliveryCounts counts;
     for (const auto& [id, delivery] : deliveries_) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The delivery side of WatchStore in memory, as the real stores keep it: one delivery per alert
-// and registered channel, due at the alert's time, leased while claimed. Every attempt is kept
-// for the tests to read. The watch side is not needed here and refuses.
+// The delivery queue in memory, as the real stores keep it: one delivery per alert and registered
+// channel, due at the alert's time, leased while claimed. Every attempt is kept for the tests to
+// read.
 
 #include <algorithm>
 #include <functional>
@@ -11,7 +11,7 @@
 #include <set>
 
 #include "service/core/StoreError.h"
-#include "service/store/WatchStore.h"
+#include "service/store/DeliveryQueue.h"
 
 namespace prixolo::service::testing {
 
@@ -25,7 +25,7 @@ struct Delivery {
     Seconds leasedUntil = 0;
 };
 
-class FakeWatchStore : public WatchStore {
+class FakeDeliveryQueue : public DeliveryQueue {
   public:
     // Queues the alert for every channel registered so far.
     void AddAlert(const AlertNotice& alert);
@@ -37,13 +37,6 @@ class FakeWatchStore : public WatchStore {
     // Who showed the alert on the desktop, as ClaimAlertsShown marked it; "" for nobody.
     std::string ShownBy(std::int64_t alertId) const;
 
-    WatchPut PutWatch(const ItemKey&, const WatchSettings&, Seconds) override { Refuse(); }
-    bool DeleteWatch(const ItemKey&) override { Refuse(); }
-    std::optional<StoredWatch> ReadWatch(const ItemKey&) override { Refuse(); }
-    std::vector<StoredWatch> ListWatches() override { Refuse(); }
-    std::vector<WatchedItem> ReadWatchedItems() override { Refuse(); }
-    std::int64_t CountWatches() override { Refuse(); }
-    std::vector<AlertNotice> ReadAlerts(std::int64_t, int) override { Refuse(); }
     std::vector<std::int64_t> ClaimAlertsShown(const std::vector<std::int64_t>& ids,
                                                const std::string& by, EpochMillis at) override;
 
@@ -57,8 +50,6 @@ class FakeWatchStore : public WatchStore {
     DeliveryCounts CountDeliveries() override;
 
   private:
-    [[noreturn]] static void Refuse() { throw StoreError("not kept by the fake store"); }
-
     mutable std::mutex mutex_;
     std::set<std::string> channels_;
     std::map<std::pair<std::int64_t, std::string>, Delivery> deliveries_;
