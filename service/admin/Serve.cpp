@@ -73,6 +73,22 @@ std::string DefaultRulesPath() {
     return PRIXOLO_INSTALLED_RULES;
 }
 
+ServeOptions WithAbsolutePaths(ServeOptions options) {
+    const auto absolute = [](std::string& path) {
+        if (!path.empty()) path = std::filesystem::absolute(path).string();
+    };
+    absolute(options.rules);
+    absolute(options.apiTokenFile);
+    if (options.database.empty()) options.database = DefaultDatabase();
+    if (std::string file = SqliteFileOf(options.database); !file.empty()) {
+        const std::string scheme =
+            options.database.substr(0, options.database.size() - file.size());
+        absolute(file);
+        options.database = scheme + file;
+    }
+    return options;
+}
+
 int Serve(const ServeOptions& options) {
     try {
         const ListenAddress address = ParseListenAddress(options.listen);

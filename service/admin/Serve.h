@@ -40,6 +40,11 @@ struct ServeOptions {
 // program runs from its build folder.
 std::string DefaultRulesPath();
 
+// Every path option (the rules, a SQLite database, the token file) made absolute against the
+// current working folder, so the options still name the same files once `serve --detach` has
+// left it.
+ServeOptions WithAbsolutePaths(ServeOptions options);
+
 // Returns the process exit code; messages go to stderr. A SQLite database is locked for the
 // process's life: a second process on the same file refuses to start, naming the holder.
 int Serve(const ServeOptions& options);

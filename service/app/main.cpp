@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -90,16 +89,8 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions& serve, NotifyCommandLine&
                     1000000000LL);
     AddRangedOption(*command, "--max-connections", serve.mostConnections,
                     "同时打开的客户端连接数上限; 满时先关闭空闲最久的连接", 1, 1000000);
-    // Absolute, so it still names the file after --detach has left the working folder.
-    command
-        ->add_option("--api-token-file", serve.apiTokenFile,
-                     "/api/v1/ 的访问令牌文件 (仅本人可读写); 监听非本机回环地址时必需")
-        ->transform(CLI::Validator(
-            [](std::string& path) {
-                if (!path.empty()) path = std::filesystem::absolute(path).string();
-                return std::string();
-            },
-            "", "absolute"));
+    command->add_option("--api-token-file", serve.apiTokenFile,
+                        "/api/v1/ 的访问令牌文件 (仅本人可读写); 监听非本机回环地址时必需");
     command
         ->add_option("--config", notify.configFile,
                      "配置文件 (TOML); 其 [notify] 段列出提醒的通知渠道 (见 docs/NOTIFICATIONS.md)")

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -95,13 +97,15 @@ class LogPump {
 };
 
 // A caller's descriptors left open in the service would keep the caller's pipes open (a shell's
-// `$(...)` waiting forever); only stdin, stdout, stderr and `keep` stay.
-void CloseInheritedDescriptors(int keep) {
+// `$(...)` waiting forever); only stdin, stdout, stderr and those in `keep` stay.
+void CloseInheritedDescriptors(std::initializer_list<int> keep) {
     std::vector<int> open;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         const int fd = std::atoi(entry.path().filename().c_str());
-        if (fd > STDERR_FILENO && fd != keep) open.push_back(fd);
+        if (fd > STDERR_FILENO && std::find(keep.begin(), keep.end(), fd) == keep.end()) {
+            open.push_back(fd);
+        }
     }
     // The iterator's own descriptor is in the list but already closed; close() on it is harmless.
     for (const int fd : open) close(fd);
@@ -178,10 +182,30 @@ std::string ReadReport(int fd, std::chrono::seconds bound) {
 
 }  // namespace
 
-int ServeDetached(ServeOptions options, const DetachSettings& settings) {
+int ServeDetached(ServeOptions givenOptions, const DetachSettings& givenSettings) {
+    // The background process works in "/": every path it is given must not depend on where the
+    // caller stood.
+    ServeOptions options = WithAbsolutePaths(std::move(givenOptions));
+    DetachSettings settings = givenSettings;
+    settings.pidFile = std::filesystem::absolute(settings.pidFile).string();
+    settings.logFile = std::filesystem::absolute(settings.logFile).string();
+
+    std::optional<BackgroundClaim> claim;
+    try {
+        claim = BackgroundClaim::Take(settings.pidFile);
+    } catch (const std::exception& error) {
+        std::cerr << "prixolo-service: " << error.what() << std::endl;
+        return 1;
+    }
+    // A service without the claim: one that is starting, or one that an older version started.
     if (const std::optional<PidFileContent> running = ReadLivePidFile(settings.pidFile)) {
         std::cerr << "prixolo-service: 后台服务已在运行 (进程 " << running->pid << ", 监听 "
                   << running->listen << ")" << std::endl;
+        return 1;
+    }
+    if (!claim) {
+        std::cerr << "prixolo-service: 另一个后台服务正在启动或运行 (见 " << settings.pidFile << ")"
+                  << std::endl;
         return 1;
     }
     int report[2];
@@ -203,10 +227,11 @@ int ServeDetached(ServeOptions options, const DetachSettings& settings) {
         const pid_t service = fork();
         if (service != 0) _exit(service < 0 ? 1 : 0);
         if (chdir("/") != 0) _exit(1);
-        CloseInheritedDescriptors(report[1]);
+        CloseInheritedDescriptors({report[1], claim->Fd()});
         _exit(RunInBackground(std::move(options), settings, report[1]));
     }
     close(report[1]);
+    claim.reset();  // the background process holds its own
     int status = 0;
     waitpid(child, &status, 0);  // the first child ends at once
     const std::string line = ReadReport(report[0], settings.startBound);

@@ -33,4 +33,26 @@ void RemovePidFile(const std::string& path, pid_t pid);
 // True while the process exists and is not a zombie waiting for its parent.
 bool ProcessAlive(pid_t pid);
 
+// The claim to be the one background service of a pid file: a lock on PIDFILE.lock, taken before
+// the start. The background process inherits the descriptor and holds the lock for its life; the
+// kernel lets go of it however that ends, a failed start included. So of two starts at once one
+// gets the claim, and the other sees it taken even before the first has written its pid file.
+class BackgroundClaim {
+  public:
+    // The claim, or nothing when another process holds it. Throws std::runtime_error with a
+    // message when the lock file cannot be made.
+    static std::optional<BackgroundClaim> Take(const std::string& pidFile);
+    ~BackgroundClaim();
+    BackgroundClaim(BackgroundClaim&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    BackgroundClaim& operator=(BackgroundClaim&& other) noexcept;
+    BackgroundClaim(const BackgroundClaim&) = delete;
+
+    // The descriptor the background process must keep open.
+    int Fd() const { return fd_; }
+
+  private:
+    explicit BackgroundClaim(int fd) : fd_(fd) {}
+    int fd_;
+};
+
 }  // namespace prixolo::service

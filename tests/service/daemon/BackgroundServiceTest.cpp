@@ -14,7 +14,9 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include "service/admin/Serve.h"
 #include "service/daemon/PidFile.h"
 #include "tests/service/ScratchDir.h"
 #include "tests/service/ServiceProcess.h"
@@ -49,6 +51,52 @@ class ScopedEnvironment {
   private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
+
+// Works in `folder` for the test, as a user's shell would, and goes back at the end.
+class ScopedWorkingFolder {
+  public:
+    explicit ScopedWorkingFolder(const std::string& folder)
+        : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedWorkingFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(saved_, ignored);
+    }
+
+  private:
+    std::filesystem::path saved_;
+};
+
+// The pids of the prixolo-service processes whose command line mentions `text`.
+std::vector<pid_t> ServicesMentioning(const std::string& text) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string line;
+        try {
+            std::ifstream file(entry.path() / "cmdline");
+            line.assign(std::istreambuf_iterator<char>(file), {});
+        } catch (const std::exception&) {
+            continue;  // ended meanwhile
+        }
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (line.find("prixolo-service") != std::string::npos &&
+            line.find(text) != std::string::npos && ProcessAlive(pid)) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+std::string MetricsOf(const std::string& status) {
+    const std::string listen = "监听: 127.0.0.1:";
+    const std::size_t at = status.find(listen);
+    if (at == std::string::npos) return {};
+    return BodyOf(HttpGet(std::stoi(status.substr(at + listen.size())), "/metrics"));
+}
 
 pid_t PidIn(const std::string& pidFile) {
     std::ifstream file(pidFile);
@@ -215,6 +263,102 @@ TEST_F(BackgroundService, OneServingProcessPerSqliteFileNamingTheHolder) {
     ServiceProcess successor(
         {"--listen", "127.0.0.1:0", "--database", Database(), "--collectors", "0"});
     EXPECT_GT(successor.Port(), 0);
+}
+
+TEST_F(BackgroundService, ALinkToTheFileIsTheSameDatabase) {
+    ServiceProcess holder(
+        {"--listen", "127.0.0.1:0", "--database", Database(), "--collectors", "0"});
+    const std::string file = scratch_.File("prices.sqlite");
+    std::filesystem::create_directories(scratch_.File("sub"));
+    std::filesystem::create_symlink(file, scratch_.File("alias.sqlite"));
+    std::filesystem::create_directory_symlink(scratch_.Path(), scratch_.File("folder"));
+    std::filesystem::create_hard_link(file, scratch_.File("hard.sqlite"));
+    const struct {
+        const char* what;
+        std::string path;
+        bool namesHolder;
+    } cases[] = {
+        {"a symbolic link", scratch_.File("alias.sqlite"), true},
+        {"a linked folder", scratch_.File("folder/prices.sqlite"), true},
+        {"a way round", scratch_.File("sub/../prices.sqlite"), true},
+        // Another name for the same inode: no path leads to the holder's lock file.
+        {"a hard link", scratch_.File("hard.sqlite"), false},
+    };
+    for (const auto& c : cases) {
+        const CommandResult started = Detach("sqlite:" + c.path);
+        EXPECT_EQ(started.exitCode, 1) << c.what << ": " << started.out;
+        EXPECT_NE(started.err.find("只能由一个服务进程使用"), std::string::npos)
+            << c.what << ": " << started.err;
+        if (c.namesHolder) {
+            EXPECT_NE(started.err.find("进程 " + std::to_string(holder.Pid())), std::string::npos)
+                << c.what << ": " << started.err;
+        }
+        if (started.exitCode == 0) RunServiceCommand({"stop"});
+    }
+}
+
+TEST_F(BackgroundService, DetachKeepsTheCallersRelativePaths) {
+    // The user's folder: shop rules, a database with one tracked item, a token file, a config.
+    const std::string folder = scratch_.File("work");
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(DefaultRulesPath(), folder + "/rules.toml");
+    std::ofstream(folder + "/token") << "s3cret-token-0123456789\n";
+    std::filesystem::permissions(folder + "/token", std::filesystem::perms::owner_read);
+    std::ofstream(folder + "/prixolo.toml") << "[collect]\n";
+    const ScopedWorkingFolder working(folder);
+    ASSERT_EQ(RunServiceCommand({"track", "--database", "sqlite:prices.sqlite",
+                                 "https://item.jd.com/100012345678.html"})
+                  .exitCode,
+              0);
+
+    const CommandResult started =
+        RunServiceCommand({"serve", "--detach", "--listen", "127.0.0.1:0", "--collectors", "0",
+                           "--rules", "rules.toml", "--database", "sqlite:prices.sqlite",
+                           "--api-token-file", "token", "--config", "prixolo.toml"});
+    ASSERT_EQ(started.exitCode, 0) << started.err;
+    const CommandResult status = RunServiceCommand({"status"});
+    EXPECT_NE(status.out.find("数据库: sqlite:" + folder + "/prices.sqlite"), std::string::npos)
+        << status.out;
+    EXPECT_NE(status.out.find("跟踪商品: 1"), std::string::npos) << status.out;
+    // The service itself serves the user's file, not one of the same name elsewhere.
+    EXPECT_NE(MetricsOf(status.out).find("prixolo_items_tracked 1\n"), std::string::npos)
+        << MetricsOf(status.out);
+    EXPECT_EQ(RunServiceCommand({"stop"}).exitCode, 0);
+}
+
+TEST_F(BackgroundService, OfTwoStartsAtOnceOneRunsAndTheOtherIsRefused) {
+    CommandResult results[2];
+    {
+        std::vector<std::thread> starts;
+        for (int i = 0; i < 2; ++i) {
+            starts.emplace_back([this, i, &results] {
+                results[i] =
+                    Detach("sqlite:" + scratch_.File("race" + std::to_string(i) + ".sqlite"));
+            });
+        }
+        for (std::thread& start : starts) start.join();
+    }
+    const int winners = (results[0].exitCode == 0) + (results[1].exitCode == 0);
+    EXPECT_EQ(winners, 1) << results[0].err << " / " << results[1].err;
+    const int loser = results[0].exitCode == 0 ? 1 : 0;
+    EXPECT_EQ(results[loser].exitCode, 1);
+    EXPECT_NE(results[loser].err.find("后台服务"), std::string::npos) << results[loser].err;
+
+    // The pid file names the one that runs, so after `stop` none is left.
+    EXPECT_EQ(ServicesMentioning(scratch_.Path()), std::vector<pid_t>{PidIn(PidFile())});
+    EXPECT_EQ(RunServiceCommand({"stop"}).exitCode, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ServicesMentioning(scratch_.Path()).empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::vector<pid_t> left = ServicesMentioning(scratch_.Path());
+    for (const pid_t pid : left) kill(pid, SIGKILL);
+    EXPECT_TRUE(left.empty()) << "a service nothing manages";
+
+    // A start that failed let go of its claim: the next start runs.
+    ASSERT_EQ(Detach(Database()).exitCode, 0);
+    EXPECT_EQ(RunServiceCommand({"stop"}).exitCode, 0);
 }
 
 TEST_F(BackgroundService, DetachReportsAStartThatFails) {
