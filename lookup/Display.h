@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "lookup/ShopIndicator.h"
 
@@ -26,6 +27,11 @@ class Display {
     virtual void SetPriceCaption(const QString& text) = 0;
     virtual void ClearPriceList() = 0;
     virtual void AddPriceLine(const QString& line) = 0;
+    // Several lines at once, joined by line feeds (a price line holds none).
+    virtual void AddPriceLines(const QString& lines, int lineCount) {
+        if (lineCount <= 0) return;
+        for (const QString& line : lines.split(u'\n')) AddPriceLine(line);
+    }
     // Loads the picture box from a picture file, chosen by its extension.
     virtual void LoadPicture(const QString& path) = 0;
     // A modal message box with the text and one OK button.

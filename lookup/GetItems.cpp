@@ -26,16 +26,18 @@ QString PriceQueryStamp(const QDateTime& localNow) {
 }
 
 void PriceLookup::LookUp() {
+    if (BeginLookUp()) LookUpLink();
+}
+
+bool PriceLookup::BeginLookUp() {
     display_.UncheckAllIndicators();
-    if (display_.LinkText().isEmpty()) {
-        display_.ShowMessage(kEmptyLink);
-        return;
-    }
-    LookUpLink();
+    if (!display_.LinkText().isEmpty()) return true;
+    display_.ShowMessage(kEmptyLink);
+    return false;
 }
 
 void PriceLookup::LookUpLink() {
-    state_.Http = std::make_unique<HttpClient>();
+    state_.Http = NewClient();
     // A display releases the client itself; this covers lookups that ran none, and an exception
     // on the way out.
     const auto releaseClient = qScopeGuard([this] { state_.Http.reset(); });
@@ -45,12 +47,13 @@ void PriceLookup::LookUpLink() {
     const auto query = [this](const QString& shopLink) {
         // The display released the previous query's client, so later queries of a link that
         // matches several shops get a fresh one.
-        if (!state_.Http) state_.Http = std::make_unique<HttpClient>();
+        if (!state_.Http) state_.Http = NewClient();
         const QString url = QStringLiteral("http://") + hosts_.PriceServiceHost +
                             QLatin1String(kPriceQueryPath) +
                             QStringLiteral("?group=items,prices&link=") + shopLink +
                             QStringLiteral("&_=") + PriceQueryStamp(clock_());
         QueryReply reply;
+        BeforeNetwork();
         reply.fetchFailed = GetUrlText(*state_.Http, url, kGbkMode, reply.text, limits_);
         state_.LatestReply = reply;
         ShowRecord(reply);

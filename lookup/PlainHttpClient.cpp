@@ -16,6 +16,8 @@ using std::chrono::milliseconds;
 
 // Longest single wait of the transfer loop, so the read time-out is checked often enough.
 constexpr milliseconds kMaxPollWait{1000};
+// With a cancel flag: a lookup cancelled as its window closes must not hold the program for long.
+constexpr milliseconds kCancellablePollWait{50};
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -175,9 +177,10 @@ struct PlainHttpClient::Impl {
     }
 
     milliseconds PollBudget(milliseconds readTimeout) const {
-        if (readTimeout <= milliseconds::zero() || !awaitingData) return kMaxPollWait;
+        const milliseconds longest = cancel ? kCancellablePollWait : kMaxPollWait;
+        if (readTimeout <= milliseconds::zero() || !awaitingData) return longest;
         const auto idle = std::chrono::duration_cast<milliseconds>(Clock::now() - lastActivity);
-        return std::clamp(readTimeout - idle, milliseconds(1), kMaxPollWait);
+        return std::clamp(readTimeout - idle, milliseconds(1), longest);
     }
 
     // Runs the configured transfer. Returns curl's result; sets readTimedOut when the server
@@ -196,6 +199,11 @@ struct PlainHttpClient::Impl {
             const CURLMcode performed = curl_multi_perform(multi.get(), &running);
             if (performed != CURLM_OK) throw HttpConnectionError(curl_multi_strerror(performed));
             if (running == 0) break;
+            // libcurl asks OnProgress only once a second while nothing arrives.
+            if (cancel && cancel->load()) {
+                cancelled = true;
+                return CURLE_ABORTED_BY_CALLBACK;
+            }
             if (ReadTimedOut(readTimeout)) {
                 readTimedOut = true;
                 return CURLE_OPERATION_TIMEDOUT;

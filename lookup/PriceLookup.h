@@ -1,5 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 #include <QDateTime>
 #include <QString>
 
@@ -34,14 +38,27 @@ class PriceLookup {
 
     // The query button: clears the indicators, then asks for a link or runs LookUpLink.
     void LookUp();
+    // The query button's first step: clears the indicators, and when the link box is empty
+    // asks for a link and gives false; LookUpLink is what follows a true.
+    bool BeginLookUp();
+
+    // For a lookup on a thread of its own: its clients' requests end once cancel is set, and
+    // beforeNetwork runs before each request, so that what the display got so far can be shown
+    // while the lookup waits.
+    void RunInBackground(const std::atomic<bool>* cancel, std::function<void()> beforeNetwork);
 
   private:
+    std::unique_ptr<HttpClient> NewClient() const;
+    void BeforeNetwork() const;
+
     MainWindowState& state_;
     Display& display_;
     HostSettings hosts_;
     QString pictureDir_;
     FetchLimits limits_;
     WallClock clock_;
+    const std::atomic<bool>* cancel_ = nullptr;
+    std::function<void()> beforeNetwork_;
 };
 
 // The query stamp for the local wall-clock time localNow: its seconds since 1970 read as though

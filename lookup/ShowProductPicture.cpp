@@ -17,6 +17,7 @@ void PriceLookup::ShowProductPicture(const QString& Url) {
         state_.Http->MaxBodyBytes = limits_.MaxPictureBytes;
         const QDir dir(pictureDir_);
         const QString downloadPath = dir.filePath(QStringLiteral("pic.x"));
+        BeforeNetwork();
         {
             FileSink sink(downloadPath);
             state_.Http->Get(Url, sink);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "lookup/AsciiCase.h"
 #include "lookup/PictureFolder.h"
 #include "lookup/PriceLookup.h"
 #include "lookup/SponsorSwitch.h"
@@ -39,6 +41,8 @@ namespace {
 
 constexpr std::chrono::seconds kStatusNoteTime{15};
 
+const QString kLookupBusy = QStringLiteral("正在查询…");
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -52,8 +56,9 @@ MainWindow::MainWindow(HostSettings hosts, QString pictureDir, QWidget* parent)
       ui_(std::make_unique<Ui::MainWindow>()),
       sponsorHost_(hosts.SponsorHost),
       priceHost_(hosts.PriceServiceHost),
-      lookup_(
-          std::make_unique<PriceLookup>(state_, *this, std::move(hosts), std::move(pictureDir))) {
+      lookup_(std::make_unique<PriceLookup>(state_, *this, hosts, pictureDir)),
+      backgroundLookup_(
+          std::make_unique<BackgroundLookup>(std::move(hosts), std::move(pictureDir))) {
     ui_->setupUi(this);
     UseWindowFont(*this);
     setFixedSize(size());
@@ -86,11 +91,18 @@ MainWindow::MainWindow(HostSettings hosts, QString pictureDir, QWidget* parent)
     noteTimer_ = new QTimer(this);
     noteTimer_->setSingleShot(true);
     noteTimer_->setInterval(kStatusNoteTime);
-    connect(noteTimer_, &QTimer::timeout, this,
-            [this] { ui_->StatusBar1Panel1->setText(titleShownBeforeNote_); });
+    connect(noteTimer_, &QTimer::timeout, this, [this] { ShowTitlePanel(); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // Its thread goes first: nothing it posts may meet a window half torn down.
+    backgroundLookup_.reset();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    backgroundLookup_->Cancel();
+    QWidget::closeEvent(event);
+}
 
 void MainWindow::ShowRecord(const QueryReply& reply) {
     const auto flush = qScopeGuard([this] { ShowLookupOutcome(); });
@@ -98,8 +110,84 @@ void MainWindow::ShowRecord(const QueryReply& reply) {
 }
 
 void MainWindow::LookUp() {
-    const auto flush = qScopeGuard([this] { ShowLookupOutcome(); });
-    lookup_->LookUp();
+    if (lookupRunning_) return;
+    if (lookup_->BeginLookUp()) StartBackgroundLookup();
+}
+
+void MainWindow::StartBackgroundLookup() {
+    lookupRunning_ = true;
+    lookedUpLink_ = AsciiLowerCase(LinkText());
+    ShowBusy(true);
+    BackgroundLookup::Handlers handlers;
+    handlers.steps = [this](std::vector<DisplayStep> steps) {
+        for (DisplayStep& step : steps) stepsToPlay_.push_back(std::move(step));
+        PlayLookupSteps();
+    };
+    handlers.finished = [this](BackgroundLookupEnd end) {
+        endToPlay_ = std::move(end);
+        PlayLookupSteps();
+    };
+    backgroundLookup_->Start(LinkText(), state_, this, std::move(handlers));
+}
+
+void MainWindow::PlayLookupSteps() {
+    if (playingSteps_) return;
+    playingSteps_ = true;
+    auto playing = qScopeGuard([this] { playingSteps_ = false; });
+    while (!stepsToPlay_.empty()) {
+        DisplayStep step = std::move(stepsToPlay_.front());
+        stepsToPlay_.pop_front();
+        RunHandler([&] { PlayDisplayStep(step, *this); });
+    }
+    if (!endToPlay_) return;
+    BackgroundLookupEnd end = std::move(*endToPlay_);
+    endToPlay_.reset();
+    playing.dismiss();
+    playingSteps_ = false;
+    FinishLookup(std::move(end));
+}
+
+void MainWindow::FinishLookup(BackgroundLookupEnd end) {
+    state_.id = std::move(end.id);
+    if (end.displayed) {
+        state_.LatestReply = std::move(end.latestReply);
+        state_.ShownHistory = std::move(end.shownHistory);
+    }
+    FlushPriceListInPieces([this, error = end.error] {
+        ShowBusy(false);
+        RunHandler([this] { ShowTrendOfLatestDisplay(); });
+        lookedUpLink_.clear();
+        // As when the lookup ran on this thread: its error shows once the list is in place.
+        if (error) RunHandler([&error] { std::rethrow_exception(error); });
+        lookupRunning_ = false;
+        Q_EMIT LookupFinished();
+        if (!queuedLink_.isEmpty()) {
+            SetLinkText(std::exchange(queuedLink_, QString()));
+            RunHandler([this] { LookUp(); });
+        }
+    });
+}
+
+void MainWindow::ShowBusy(bool busy) {
+    QPushButton& button = *ui_->Button1;
+    busyShown_ = busy;
+    if (busy) {
+        const bool hadFocus = button.hasFocus();
+        setCursor(Qt::BusyCursor);
+        button.setEnabled(false);
+        // The focus the disabled button passed on goes back to it, unless the user moved it.
+        focusBeforeBusy_ = hadFocus ? focusWidget() : nullptr;
+    } else {
+        unsetCursor();
+        button.setEnabled(true);
+        if (focusBeforeBusy_ && focusWidget() == focusBeforeBusy_) button.setFocus();
+        focusBeforeBusy_ = nullptr;
+    }
+    ShowTitlePanel();
+}
+
+void MainWindow::ShowTitlePanel() {
+    ui_->StatusBar1Panel1->setText(busyShown_ ? kLookupBusy : title_);
 }
 
 void MainWindow::ShowLookupOutcome() {
@@ -114,11 +202,16 @@ WatchDesk& MainWindow::Watches() {
     setup.host = priceHost_;
     WatchDeskHooks& hooks = setup.hooks;
     hooks.LookUpLink = [this](const QString& link) {
-        SetLinkText(link);
+        // Asked for while a lookup runs, it follows that lookup.
+        if (lookupRunning_) {
+            queuedLink_ = link;
+        } else {
+            SetLinkText(link);
+        }
         showNormal();
         raise();
         activateWindow();
-        RunHandler([this] { LookUp(); });
+        if (!lookupRunning_) RunHandler([this] { LookUp(); });
     };
     hooks.ShowServiceState = [this](const QString& text) { ShowServiceState(text); };
     hooks.ShowAlertInStatusBar = [this](const QString& text) { ShowStatusNote(text); };
@@ -159,7 +252,6 @@ void MainWindow::ShowServiceState(const QString& text) {
 }
 
 void MainWindow::ShowStatusNote(const QString& text) {
-    if (!noteTimer_->isActive()) titleShownBeforeNote_ = ui_->StatusBar1Panel1->text();
     ui_->StatusBar1Panel1->setText(text);
     noteTimer_->start();
 }
@@ -195,8 +287,10 @@ void MainWindow::ShowTrendOfLatestDisplay() {
     ui_->Button2->setEnabled(shown.priceLines > 0);
     // A record without a title (an empty record, a failed query) leaves the last title in the
     // status bar; it is no item to watch.
-    shownTitle_ = titleDisplay_ == shown.display ? ui_->StatusBar1Panel1->text() : QString();
-    shownLink_ = shownTitle_.isEmpty() ? QString() : LinkText();
+    shownTitle_ = titleSetByLatestDisplay_ ? title_ : QString();
+    // The link looked up, not the link box, which the user may have changed meanwhile.
+    const QString link = lookedUpLink_.isEmpty() ? LinkText() : lookedUpLink_;
+    shownLink_ = shownTitle_.isEmpty() ? QString() : link;
     ui_->Button3->setEnabled(!shownTitle_.isEmpty());
     if (chartWindow_) {
         chartWindow_->ShowHistory(shown);

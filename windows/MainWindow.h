@@ -1,11 +1,15 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include "lookup/BackgroundLookup.h"
 #include "lookup/Display.h"
 #include "lookup/HostSettings.h"
 #include "lookup/MainWindowState.h"
@@ -43,8 +47,11 @@ class MainWindow : public QWidget, public Display {
 
     // Shows the reply as a lookup's query does.
     void ShowRecord(const QueryReply& reply);
-    // The query button's click handler.
+    // The query button's click handler. A link to look up starts a lookup whose network work
+    // runs off this thread; the window stays live and shows that it is busy until the lookup has
+    // been shown (LookupFinished). No second lookup starts meanwhile.
     void LookUp();
+    bool LookupRunning() const { return lookupRunning_; }
     // The trend chart button's click handler: opens the chart window of the shown record, or
     // brings it to the front.
     void OpenTrendChart();
@@ -89,6 +96,7 @@ class MainWindow : public QWidget, public Display {
     void SetPriceCaption(const QString& text) override;
     void ClearPriceList() override;
     void AddPriceLine(const QString& line) override;
+    void AddPriceLines(const QString& lines, int lineCount) override;
     // Loads the picture box from a JPEG, PNG, bitmap or GIF file, chosen by its extension.
     // Throws std::runtime_error when the file cannot be read as that type; the box then keeps
     // its picture.
@@ -99,7 +107,28 @@ class MainWindow : public QWidget, public Display {
     // this window's methods do it when they return; tests calling the display directly call it.
     void FlushPriceList();
 
+  Q_SIGNALS:
+    // A lookup started by LookUp has been shown to its end, any message or error box included.
+    void LookupFinished();
+
+  protected:
+    // Closing the window ends a running lookup's requests, so the program ends at once.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
+    void StartBackgroundLookup();
+    // Plays the steps that arrived from the running lookup, then its end once it came; a modal
+    // box of one step holds the rest until it closes.
+    void PlayLookupSteps();
+    void FinishLookup(BackgroundLookupEnd end);
+    void ShowBusy(bool busy);
+    // The title panel's text: the busy note while a lookup runs, else the title.
+    void ShowTitlePanel();
+    // As FlushPriceList, a long list a piece per turn of the event loop, then `then`.
+    void FlushPriceListInPieces(std::function<void()> then);
+    void PlaceNextPiece();
+    // Puts lines (joined by line feeds, grouped when `grouped`) at the end of the price list.
+    void PlaceLines(const QString& lines, int lineCount, bool grouped);
     // After a lookup or a record display, also one an error ended: the gathered price lines go
     // into the list and the trend follows.
     void ShowLookupOutcome();
@@ -125,12 +154,27 @@ class MainWindow : public QWidget, public Display {
     PriceChartWindow* chartWindow_ = nullptr;  // made on the first click, owned as child
     quint64 trendDisplayShown_ = 0;
     QString shownTitle_;
-    quint64 titleDisplay_ = 0;  // the record display that set the title last
-    QString shownLink_;         // the link of the shown record, for its watch
+    QString title_;  // the latest title set, whatever the panel shows now
+    bool titleSetByLatestDisplay_ = false;
+    QString shownLink_;  // the link of the shown record, for its watch
+    std::unique_ptr<BackgroundLookup> backgroundLookup_;
+    bool lookupRunning_ = false;
+    bool busyShown_ = false;
+    QString lookedUpLink_;  // the running or latest lookup's link, lower-cased
+    QString queuedLink_;    // a link the watch list asked for while a lookup ran
+    std::deque<DisplayStep> stepsToPlay_;
+    std::optional<BackgroundLookupEnd> endToPlay_;
+    bool playingSteps_ = false;
+    QWidget* focusBeforeBusy_ = nullptr;
+    // A long price list being placed a piece at a time.
+    QString piecesText_;
+    qsizetype piecesOffset_ = 0;
+    int piecesLinesLeft_ = 0;
+    bool piecesGrouped_ = false;
+    std::function<void()> afterPieces_;
     std::unique_ptr<WatchDesk> watchDesk_;
     QString serviceState_;
     QTimer* noteTimer_ = nullptr;
-    QString titleShownBeforeNote_;
 };
 
 }  // namespace prixolo

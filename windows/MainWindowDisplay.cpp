@@ -1,6 +1,8 @@
 // The display operations of the main window, over its controls.
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -40,6 +42,11 @@ std::runtime_error PictureLoadError(const QString& text) {
     return std::runtime_error(text.toStdString());
 }
 
+// A long price list goes into the list this many lines per turn of the event loop, so the window
+// answers meanwhile; a multiple of the lines a paragraph keeps, so the paragraphs come out the
+// same.
+constexpr int kPriceLinesPerPiece = 64 * kPriceLinesPerBlock;
+
 }  // namespace
 
 QString MainWindow::LinkText() const { return ui_->LabeledEdit1->text(); }
@@ -62,13 +69,16 @@ void MainWindow::UncheckAllIndicators() {
 
 void MainWindow::SetTitle(const QString& text) {
     if (noteTimer_) noteTimer_->stop();  // a new title ends a note shown over the old one
-    ui_->StatusBar1Panel1->setText(text);
-    titleDisplay_ = state_.ShownHistory.display;
+    title_ = text;
+    titleSetByLatestDisplay_ = true;
+    ShowTitlePanel();
 }
 
 void MainWindow::SetPriceCaption(const QString& text) { ui_->GroupBox2->setTitle(text); }
 
 void MainWindow::ClearPriceList() {
+    // A record display starts here; whether it sets a title decides what may be watched.
+    titleSetByLatestDisplay_ = false;
     pendingPriceText_.clear();
     pendingPriceLineCount_ = 0;
     ui_->Memo1->clear();
@@ -90,28 +100,82 @@ void MainWindow::AddPriceLine(const QString& line) {
     ++pendingPriceLineCount_;
 }
 
+void MainWindow::AddPriceLines(const QString& lines, int lineCount) {
+    if (lineCount <= 0) return;
+    // A running lookup places them once it has been shown; anyone else as AddPriceLine does.
+    if (pendingPriceLineCount_ == 0) {
+        if (!lookupRunning_) QTimer::singleShot(0, this, [this] { FlushPriceList(); });
+        pendingPriceText_ = lines;
+    } else {
+        pendingPriceText_ += u'\n';
+        pendingPriceText_ += lines;
+    }
+    pendingPriceLineCount_ += lineCount;
+}
+
 void MainWindow::FlushPriceList() {
     if (pendingPriceLineCount_ == 0) return;
+    const bool grouped = pendingPriceLineCount_ > kPriceLinesOnePerBlock;
+    if (grouped) GroupLinesIntoBlocks(pendingPriceText_, kPriceLinesPerBlock);
+    PlaceLines(pendingPriceText_, pendingPriceLineCount_, grouped);
+    pendingPriceText_ = QString();  // gives the memory back, not just the length
+    pendingPriceLineCount_ = 0;
+}
+
+void MainWindow::FlushPriceListInPieces(std::function<void()> then) {
+    if (pendingPriceLineCount_ <= kPriceLinesPerPiece) {
+        FlushPriceList();
+        then();
+        return;
+    }
+    // Grouped as a whole, so every piece but the last ends at a paragraph's end.
+    piecesGrouped_ = pendingPriceLineCount_ > kPriceLinesOnePerBlock;
+    if (piecesGrouped_) GroupLinesIntoBlocks(pendingPriceText_, kPriceLinesPerBlock);
+    piecesText_ = std::exchange(pendingPriceText_, QString());
+    piecesLinesLeft_ = std::exchange(pendingPriceLineCount_, 0);
+    piecesOffset_ = 0;
+    afterPieces_ = std::move(then);
+    PlaceNextPiece();
+}
+
+void MainWindow::PlaceNextPiece() {
+    // A piece ends at a line feed: past the piece's last line, which is a paragraph's end.
+    const int lines = std::min(piecesLinesLeft_, kPriceLinesPerPiece);
+    const int paragraphs =
+        piecesGrouped_ ? (lines + kPriceLinesPerBlock - 1) / kPriceLinesPerBlock : lines;
+    qsizetype end = piecesOffset_;
+    for (int paragraph = 0; paragraph < paragraphs && end >= 0; ++paragraph) {
+        end = piecesText_.indexOf(u'\n', paragraph == 0 ? end : end + 1);
+    }
+    if (end < 0 || lines == piecesLinesLeft_) end = piecesText_.size();
+    PlaceLines(piecesText_.mid(piecesOffset_, end - piecesOffset_), lines, piecesGrouped_);
+    piecesOffset_ = end + 1;
+    piecesLinesLeft_ -= lines;
+    if (piecesLinesLeft_ > 0) {
+        QTimer::singleShot(0, this, [this] { PlaceNextPiece(); });
+        return;
+    }
+    piecesText_ = QString();
+    std::exchange(afterPieces_, nullptr)();
+}
+
+void MainWindow::PlaceLines(const QString& lines, int lineCount, bool grouped) {
     // Placed by hand: appendPlainText drops an empty first line, and the next line then takes
     // its place. The list stays scrolled to its end while lines come in, as appending does.
     QPlainTextEdit& memo = *ui_->Memo1;
     QScrollBar* bar = memo.verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    const bool grouped = pendingPriceLineCount_ > kPriceLinesOnePerBlock;
-    if (grouped) GroupLinesIntoBlocks(pendingPriceText_, kPriceLinesPerBlock);
     QTextCursor cursor(memo.document());
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     if (!priceListEmpty_) cursor.insertBlock();
     const int firstBlock = cursor.blockNumber();
-    cursor.insertText(pendingPriceText_);
+    cursor.insertText(lines);
     cursor.endEditBlock();
-    pendingPriceText_ = QString();  // gives the memory back, not just the length
     if (grouped) {
-        CountLinesOfBlocks(memo.document()->findBlockByNumber(firstBlock), pendingPriceLineCount_,
+        CountLinesOfBlocks(memo.document()->findBlockByNumber(firstBlock), lineCount,
                            kPriceLinesPerBlock);
     }
-    pendingPriceLineCount_ = 0;
     priceListEmpty_ = false;
     if (atEnd) bar->setValue(bar->maximum());
 }

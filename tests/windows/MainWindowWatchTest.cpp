@@ -25,6 +25,7 @@
 #include "service/api/WatchJson.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSockets.h"
+#include "tests/windows/LookupWaits.h"
 #include "tests/windows/ModalWatcher.h"
 #include "tests/windows/TrendLookupFixture.h"
 #include "windows/PriceChartWindow.h"
@@ -244,6 +245,7 @@ TEST_F(MainWindowWatchTest, OneWatchListWindowWhoseRowsLookTheirLinksUp) {
     ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 1; }));
     table->setCurrentIndex(table->model()->index(0, 1));
     QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_TRUE(WaitForLookupEnd(*form_));
     EXPECT_EQ(Find<QLineEdit>("LabeledEdit1")->text(), kLink);
     EXPECT_EQ(Find<QLabel>("StatusBar1Panel1")->text(), QStringLiteral("小米"));
 }

@@ -14,6 +14,7 @@
 #include "tests/support/HostSettingsBuilder.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/windows/LookupWaits.h"
 #include "tests/windows/ModalWatcher.h"
 #include "windows/MainWindow.h"
 #include "windows/ProgramTitle.h"
@@ -80,7 +81,7 @@ TEST_F(QueryButtonTest, ClickWithoutUsableLinkClearsTheIndicatorAndSaysWhy) {
         form_->CheckIndicator(ShopIndicator::Dangdang);
         link_->setText(c.link);
         ModalWatcher watcher;
-        QTest::mouseClick(button_, Qt::LeftButton);
+        ASSERT_TRUE(ClickLookUpAndWait(*form_));
         ASSERT_EQ(watcher.Boxes().size(), 1u);
         const SeenBox& box = watcher.Boxes().front();
         EXPECT_EQ(box.text, c.message);
@@ -95,7 +96,7 @@ TEST_F(QueryButtonTest, ClickWithoutUsableLinkClearsTheIndicatorAndSaysWhy) {
 TEST_F(QueryButtonTest, ShopLinkIsLowerCasedAndItsShopIndicated) {
     link_->setText(QStringLiteral("HTTP://ITEM.JD.COM/1234567.HTML"));
     ModalWatcher watcher;
-    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_TRUE(ClickLookUpAndWait(*form_));
     EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(u'|').toStdString();
     EXPECT_EQ(link_->text(), QStringLiteral("http://item.jd.com/1234567.html"));
     EXPECT_EQ(CheckedIndicator(), ShopIndicator::Jd);
@@ -135,7 +136,7 @@ TEST_F(QueryButtonTest, ErrorInTheLookupIsShownAndTheProgramGoesOn) {
     link_->setText(QStringLiteral("http://item.jd.com/1234567.html"));
     {
         ModalWatcher watcher;
-        QTest::mouseClick(button_, Qt::LeftButton);
+        ASSERT_TRUE(ClickLookUpAndWait(*form_));
         ASSERT_EQ(watcher.Boxes().size(), 1u);
         const SeenBox& box = watcher.Boxes().front();
         EXPECT_EQ(box.text, QStringLiteral("'abc' is not a valid integer value."));
@@ -149,7 +150,7 @@ TEST_F(QueryButtonTest, ErrorInTheLookupIsShownAndTheProgramGoesOn) {
     body_ = "{}";
     link_->clear();
     ModalWatcher watcher;
-    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_TRUE(ClickLookUpAndWait(*form_));
     EXPECT_EQ(watcher.Texts(), QStringList{QStringLiteral("请填写商品链接!")});
 }
 

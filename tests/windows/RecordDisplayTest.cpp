@@ -17,6 +17,7 @@
 #include "tests/support/HostSettingsBuilder.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/windows/LookupWaits.h"
 #include "tests/windows/ModalWatcher.h"
 #include "windows/MainWindow.h"
 
@@ -58,8 +59,7 @@ class RecordDisplayTest : public ::testing::Test {
             HostSettingsBuilder().PriceService(server_.Host()).Build(), pictures_.path());
         form_->show();
         form_->findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))->setText(link);
-        QTest::mouseClick(form_->findChild<QPushButton*>(QStringLiteral("Button1")),
-                          Qt::LeftButton);
+        ASSERT_TRUE(ClickLookUpAndWait(*form_));
     }
 
     template <typename Control>
@@ -98,7 +98,7 @@ TEST_F(RecordDisplayTest, DeadServiceShowsTheFailureAndKeepsTheRest) {
     Lookup(QStringLiteral("http://item.jd.com/100012043978.html"));
     server_.Stop();
 
-    QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+    ASSERT_TRUE(ClickLookUpAndWait(*form_));
 
     EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(u'|').toStdString();
     const QString lines = Find<QPlainTextEdit>("Memo1")->toPlainText();

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "tests/support/PictureFixtures.h"
+#include "tests/windows/LookupWaits.h"
 #include "windows/PriceChartWindow.h"
 
 namespace prixolo {
@@ -39,7 +40,7 @@ void TrendLookupFixture::SetRecord(const std::string& record) {
 
 void TrendLookupFixture::LookUp(const QString& link) {
     Find<QLineEdit>("LabeledEdit1")->setText(link);
-    QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+    ASSERT_TRUE(ClickLookUpAndWait(*form_));
 }
 
 void TrendLookupFixture::ClickTrendButton() {

@@ -25,6 +25,7 @@
 #include "tests/service/WatchApiCalls.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSockets.h"
+#include "tests/windows/LookupWaits.h"
 #include "windows/MainWindow.h"
 #include "windows/watch/AlertWatcher.h"
 #include "windows/watch/ServiceStarter.h"
@@ -65,7 +66,7 @@ TEST_F(WatchRealServiceTest, AWatchSavedInTheDialogIsListedAndCanBeUnwatched) {
     const QString link = QStringLiteral("http://item.jd.com/%1.html")
                              .arg(QString::fromLatin1(testing::fake_items::kJd));
     form->findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))->setText(link);
-    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    ASSERT_TRUE(ClickLookUpAndWait(*form));
     auto* watch = form->findChild<QPushButton*>(QStringLiteral("Button3"));
     ASSERT_TRUE(watch->isEnabled()) << "the lookup shows the fake shop's item";
 
@@ -116,7 +117,7 @@ TEST_F(WatchRealServiceTest, AnItemLookedUpButNotWatchedHasItsVerdictUnderTheCha
     form->findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))
         ->setText(QStringLiteral("http://item.jd.com/%1.html")
                       .arg(QString::fromLatin1(testing::fake_items::kJd)));
-    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    ASSERT_TRUE(ClickLookUpAndWait(*form));
     ASSERT_TRUE(form->findChild<QPushButton*>(QStringLiteral("Button3"))->isEnabled());
 
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
@@ -164,9 +165,8 @@ TEST_F(WatchRealServiceTest, APriceFallingBelowTheTargetIsShownOnce) {
 
     const QString link = QStringLiteral("http://item.jd.com/%1.html")
                              .arg(QString::fromLatin1(testing::fake_items::kJd));
-    auto* lookUp = form->findChild<QPushButton*>(QStringLiteral("Button1"));
     form->findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))->setText(link);
-    QTest::mouseClick(lookUp, Qt::LeftButton);
+    ASSERT_TRUE(ClickLookUpAndWait(*form));
     auto* statusTitle = form->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"));
     const QString title = statusTitle->text();
     ASSERT_FALSE(title.isEmpty()) << "the lookup shows the fake shop's item";
@@ -239,7 +239,7 @@ TEST_F(WatchRealServiceTest, APriceFallingBelowTheTargetIsShownOnce) {
     EXPECT_GT(QSettings().value(QStringLiteral("Alerts/lastSeenId")).toLongLong(), 0);
 
     // A new lookup ends the note; later fetches, with the price still low, bring nothing back.
-    QTest::mouseClick(lookUp, Qt::LeftButton);
+    ASSERT_TRUE(ClickLookUpAndWait(*form));
     ASSERT_EQ(statusTitle->text(), title);
     const long looks = CollectionCount("jd", "ok");
     ASSERT_TRUE(WaitUntil([&] { return CollectionCount("jd", "ok") > looks; }));

@@ -37,6 +37,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,6 +171,15 @@ class Driver : public QObject {
         mainWindow_->findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))
             ->setText(QString::fromStdString(options_.lookup));
         mainWindow_->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        // The lookup's network work runs off this thread; what follows needs its end.
+        QEventLoop shown;
+        connect(mainWindow_.data(), &MainWindow::LookupFinished, &shown, &QEventLoop::quit);
+        QTimer::singleShot(kUrlWaitMs, &shown, &QEventLoop::quit);
+        if (mainWindow_->LookupRunning()) shown.exec();
+        ReportPicture();
+    }
+
+    void ReportPicture() {
         const bool shown =
             !mainWindow_->findChild<QLabel*>(QStringLiteral("Image1"))->pixmap().isNull();
         std::cout << "picture-shown " << (shown ? "yes" : "no") << std::endl;
