@@ -74,13 +74,6 @@ struct ImportedRow {
     PricePoint point;
 };
 
-// "0042" and "42" name one item in a shop's numbering; the shop code keeps its zeros.
-void DropLeadingZeros(std::string& id) {
-    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) return;
-    const std::size_t first = std::min(id.find_first_not_of('0'), id.size() - 1);
-    id.erase(0, first);
-}
-
 // One row of link, seconds and price, or nothing with the reason in `why`.
 std::optional<ImportedRow> ReadImportedRow(const std::vector<std::string>& fields,
                                            const AdminContext& context, std::string& why) {
@@ -95,7 +88,6 @@ std::optional<ImportedRow> ReadImportedRow(const std::vector<std::string>& field
         return std::nullopt;
     }
     row.key = *key;
-    DropLeadingZeros(row.key.ref.id);
     const std::string& seconds = fields[1];
     if (seconds.empty() || seconds.size() > kLongestSecondsText ||
         seconds.find_first_not_of("0123456789") != std::string::npos) {

@@ -61,6 +61,14 @@ std::optional<std::string> AsinPage(const std::string& rest) {
     return AsciiUpper(id);
 }
 
+// A shop numbers its items: "0042" and "42" name one item, so a key holds the number without
+// leading zeros, whoever reads the link (a lookup, a watch, an import). A shop code is no number
+// and keeps its zeros.
+std::string WithoutLeadingZeros(const std::string& digits) {
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    return digits.substr(first);
+}
+
 // The item reference in the path and query of a link of `row`'s shop.
 std::optional<ItemRef> RefInPath(const ShopEntry& row, const std::string& rest) {
     ItemRef ref;
@@ -69,11 +77,12 @@ std::optional<ItemRef> RefInPath(const ShopEntry& row, const std::string& rest) 
         case ItemPath::IdParameter:
             ref.id = QueryId(rest);
             if (!AllDigits(ref.id)) return std::nullopt;
+            ref.id = WithoutLeadingZeros(ref.id);
             return ref;
         case ItemPath::DigitsPage: {
             const std::optional<std::string> id = DigitsPage(rest);
             if (!id) return std::nullopt;
-            ref.id = *id;
+            ref.id = WithoutLeadingZeros(*id);
             return ref;
         }
         case ItemPath::AsinPage: {
@@ -90,7 +99,7 @@ std::optional<ItemRef> RefInPath(const ShopEntry& row, const std::string& rest) 
             ref.shopCode = rest.substr(1, slash - 1);
             const std::optional<std::string> id = DigitsPage(rest.substr(slash));
             if (!AllDigits(ref.shopCode) || !id) return std::nullopt;
-            ref.id = *id;
+            ref.id = WithoutLeadingZeros(*id);
             return ref;
         }
     }

@@ -25,6 +25,18 @@ class AdminCommandsTest : public ::testing::Test {
     ScratchDir scratch_;
 };
 
+TEST_F(AdminCommandsTest, LeadingZerosNameTheSameItemForEveryCommand) {
+    ASSERT_EQ(Run({"track", "https://item.jd.com/000100012345678.html"}).exitCode, 0);
+    const std::string csv =
+        WriteFile("zeros.csv", "http://item.jd.com/00100012345678.html,1700000000,4999.00\n");
+    ASSERT_EQ(Run({"import", csv}).exitCode, 0);
+    const CommandResult listed = Run({"list"});
+    EXPECT_NE(listed.out.find("jd:100012345678"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("jd:0"), std::string::npos) << listed.out;
+    EXPECT_EQ(Run({"export"}).out,
+              "link,seconds,price\nhttp://item.jd.com/100012345678.html,1700000000,4999.00\n");
+}
+
 TEST_F(AdminCommandsTest, ImportKeepsGoodRowsAndNamesBadOnesByLine) {
     const std::string csv =
         WriteFile("history.csv",

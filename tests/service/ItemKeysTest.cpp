@@ -49,6 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"https://www.amazon.cn/dp/B00ABC1234/ref=sr_1_1", "amazon:B00ABC1234"},
         KeyCase{"https://product.suning.com/0070123456/10012345.html?safp=d488&safpn=10001",
                 "suning:0070123456/10012345"},
+        // A number with leading zeros is the same number; a shop code keeps its zeros.
+        KeyCase{"http://item.jd.com/000100012345678.html", "jd:100012345678"},
+        KeyCase{"http://item.taobao.com/item.htm?id=0012345", "taobao:12345"},
+        KeyCase{"http://product.dangdang.com/029139893.html", "dangdang:29139893"},
+        KeyCase{"http://product.suning.com/0000000000/000000010012345.html",
+                "suning:0000000000/10012345"},
+        KeyCase{"http://item.jd.com/000.html", "jd:0"},
         // Ids the collector must never be handed.
         KeyCase{"http://item.taobao.com/item.htm?id=12a45", ""},
         KeyCase{"http://item.taobao.com/item.htm?id=", ""},
@@ -93,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"https://item.jd.com/100012345678.html", "jd:100012345678"},
         KeyCase{"https://item.m.jd.com/product/100012345678.html?sku=1", "jd:100012345678"},
         KeyCase{"HTTP://ITEM.M.JD.COM/product/100012345678.html", "jd:100012345678"},
+        KeyCase{"https://item.jd.com/000100012345678.html", "jd:100012345678"},
         KeyCase{"https://detail.tmall.com/item.htm?id=600123456789&spm=a1", "taobao:600123456789"},
         KeyCase{"https://item.taobao.com/item.htm?id=556677889", "taobao:556677889"},
         KeyCase{"http://product.dangdang.com/29139893.html", "dangdang:29139893"},
