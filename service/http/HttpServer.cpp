@@ -11,6 +11,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
@@ -105,6 +106,30 @@ class Session : public std::enable_shared_from_this<Session>, public LimitedConn
         parser_->header_limit(kHeaderLimit);
         parser_->body_limit(kBodyLimit);
         stream_.expires_after(kIdleTimeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
+    }
+
+    // A client that sent "Expect: 100-continue" waits for the go-ahead before its body (curl for
+    // a second, then sends it anyway); a body already refused by its length gets the refusal.
+    void OnHeader(beast::error_code error, std::size_t) {
+        if (error || parser_->is_done()) return OnRead(error, 0);
+        const auto& header = parser_->get();
+        const auto expect = header.find(http::field::expect);
+        if (header.version() == 11 && expect != header.end() &&
+            beast::iequals(expect->value(), "100-continue")) {
+            static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            return asio::async_write(
+                stream_, asio::buffer(kContinue.data(), kContinue.size()),
+                [self = shared_from_this()](beast::error_code written, std::size_t) {
+                    if (written) return self->Close();
+                    self->ReadBody();
+                });
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
         http::async_read(stream_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::OnRead, shared_from_this()));
     }
