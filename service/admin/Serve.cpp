@@ -43,13 +43,12 @@ std::string InstanceName() {
     return std::string(host) + ":" + std::to_string(getpid());
 }
 
-// Delivery of the alerts on the operator's channels; nothing when none are set up.
+// Delivery of the alerts on the operator's channels. Also without any: it keeps alerts from being
+// queued for channels set up before.
 std::unique_ptr<AlertDelivery> MakeAlertDelivery(const ServeOptions& options, DeliveryQueue& store,
-                                                 Clock& clock) {
-    if (options.channels.empty()) return nullptr;
+                                                 Clock& clock, bool soleInstance) {
     std::vector<std::unique_ptr<NotifyChannel>> channels =
         MakeOperatorChannels(options.channels, SessionBusPresent(), LogLine);
-    if (channels.empty()) return nullptr;
     // The durations are on the delivery clock; a faster clock keeps them as long in real time.
     const double speed = options.deliveryClockSpeed;
     const auto scaled = [speed](std::chrono::seconds real) {
@@ -60,7 +59,8 @@ std::unique_ptr<AlertDelivery> MakeAlertDelivery(const ServeOptions& options, De
     settings.lease = scaled(std::chrono::seconds(120));
     settings.idlePoll = scaled(std::chrono::seconds(5));
     settings.storeErrorRest = scaled(std::chrono::seconds(5));
-    for (const auto& channel : channels) LogLine("通知渠道: " + channel->Describe());
+    settings.soleInstance = soleInstance;
+    for (const auto& channel : channels) LogLine("通知渠道: " + channel->Identity());
     return std::make_unique<AlertDelivery>(store, std::move(channels), clock, settings, LogLine);
 }
 
@@ -121,7 +121,7 @@ int Serve(const ServeOptions& options) {
             deliveryClock = std::make_unique<ScaledClock>(options.deliveryClockSpeed);
         }
         const std::unique_ptr<AlertDelivery> delivery =
-            MakeAlertDelivery(options, *store, *deliveryClock);
+            MakeAlertDelivery(options, *store, *deliveryClock, lock.has_value());
 
         ScheduleSettings schedule;
         // The option is ranged, so the rounding cannot overflow.

@@ -8,6 +8,17 @@
 
 namespace prixolo::service {
 
+ChannelRegistration RegistrationOf(const DeliverySettings& settings,
+                                   std::vector<std::string> channels, Seconds now) {
+    ChannelRegistration registration;
+    registration.instance = settings.instance;
+    registration.channels = std::move(channels);
+    registration.now = now;
+    registration.until = now + settings.lease.count();
+    registration.removedAfter = settings.lease;
+    return registration;
+}
+
 ChannelWorker::ChannelWorker(DeliveryQueue& store, NotifyChannel& channel, Clock& clock,
                              const DeliverySettings& settings, DeliveryLog log)
     : store_(store),
@@ -15,7 +26,7 @@ ChannelWorker::ChannelWorker(DeliveryQueue& store, NotifyChannel& channel, Clock
       clock_(clock),
       settings_(settings),
       log_(std::move(log)),
-      name_(channel.Describe()) {
+      name_(channel.Identity()) {
     channel_.CancelWhen(stop_);
 }
 
@@ -24,6 +35,8 @@ ChannelWorker::~ChannelWorker() { Stop(); }
 void ChannelWorker::Start() {
     if (thread_.joinable()) return;
     stop_ = false;
+    // AlertDelivery registered the channel just now.
+    renewAt_ = Now() + settings_.lease.count() / 2;
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -38,6 +51,7 @@ void ChannelWorker::Run() {
         interrupt_ = false;
         bool delivered = false;
         try {
+            RenewRegistration();
             delivered = DeliverOne();
         } catch (const std::exception& error) {
             log_("通知 " + name_ + ": 数据库出错, 稍后再试: " + error.what());
@@ -57,11 +71,14 @@ bool ChannelWorker::DeliverOne() {
     return true;
 }
 
-bool ChannelWorker::ClaimShowing(const AlertNotice& alert) {
-    // Claimed by an attempt here that failed: still this channel's to show.
-    if (alert.shownBy == kShownByDesktopChannel) return true;
-    if (alert.shownBy) return false;
-    return !store_.ClaimAlertsShown({alert.id}, kShownByDesktopChannel, clock_.Now()).empty();
+void ChannelWorker::RenewRegistration() {
+    const Seconds now = Now();
+    if (now < renewAt_) return;
+    const std::int64_t givenUp = store_.RegisterChannels(RegistrationOf(settings_, {name_}, now));
+    renewAt_ = now + settings_.lease.count() / 2;
+    if (givenUp > 0) {
+        log_("通知: " + std::to_string(givenUp) + " 个发往已不在配置中的渠道的提醒已放弃");
+    }
 }
 
 void ChannelWorker::Attempt(const DeliveryTask& task) {
@@ -69,7 +86,10 @@ void ChannelWorker::Attempt(const DeliveryTask& task) {
     const std::string what = "通知 " + name_ + ": 提醒 " + std::to_string(task.alert.id) + " (" +
                              std::string(AlertKindName(task.alert.kind)) + ", " + task.alert.key +
                              ")";
-    if (channel_.ShowsOnUsersDesktop() && !ClaimShowing(task.alert)) {
+    // On the user's desktop the alert is held while it is shown, and counts as shown only once
+    // it was: a failed notification leaves it to the program.
+    const bool onDesktop = channel_.ShowsOnUsersDesktop();
+    if (onDesktop && !store_.HoldAlertForShowing(task.alert.id, kShownByDesktopChannel)) {
         // The program showed it already: done here, without showing it a second time.
         store_.RecordDeliveryAttempt(task.alert.id, name_, DeliveryAttempt{started, true, {}, {}});
         log_(what + " 已由桌面程序显示, 不再显示");
@@ -80,6 +100,11 @@ void ChannelWorker::Attempt(const DeliveryTask& task) {
         outcome = channel_.Deliver(task.alert);
     } catch (const std::exception& error) {
         outcome = DeliveryOutcome::Failed(error.what());
+    }
+    if (onDesktop) {
+        store_.EndAlertShowing(
+            task.alert.id, kShownByDesktopChannel,
+            outcome.delivered ? std::optional<EpochMillis>(clock_.Now()) : std::nullopt);
     }
     DeliveryAttempt attempt;
     attempt.at = started;

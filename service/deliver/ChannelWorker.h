@@ -26,7 +26,15 @@ struct DeliverySettings {
     std::chrono::seconds lease{std::chrono::minutes(2)};
     std::chrono::milliseconds idlePoll{std::chrono::seconds(5)};
     std::chrono::milliseconds storeErrorRest{std::chrono::seconds(5)};
+    // No other instance can use the store (a SQLite file under this process's lock): what an
+    // earlier process left registered or leased ends at the start.
+    bool soleInstance = false;
 };
+
+// The registration of `channels` with the store from `now` on, for a lease's time; a channel
+// unregistered for as long counts as removed.
+ChannelRegistration RegistrationOf(const DeliverySettings& settings,
+                                   std::vector<std::string> channels, Seconds now);
 
 // One log line at a time, from any thread.
 using DeliveryLog = std::function<void(const std::string& line)>;
@@ -57,9 +65,8 @@ class ChannelWorker {
     // False when there was nothing due.
     bool DeliverOne();
     void Attempt(const DeliveryTask& task);
-    // For a channel on the user's desktop: whether this channel may show the alert, claiming it
-    // unless an earlier attempt here did.
-    bool ClaimShowing(const AlertNotice& alert);
+    // Keeps the channel registered while it runs: renewed halfway through each registration.
+    void RenewRegistration();
     void WaitForWork();
     Seconds Now() const { return ToSeconds(clock_.Now()); }
 
@@ -75,6 +82,7 @@ class ChannelWorker {
     // Retry times this worker set, earliest first: it wakes for them without polling.
     std::priority_queue<Seconds, std::vector<Seconds>, std::greater<>> retries_;
     Seconds lookedAt_ = 0;  // the moment the latest look for due deliveries asked about
+    Seconds renewAt_ = 0;
     std::thread thread_;
 };
 

@@ -32,8 +32,13 @@ struct DeliveryOutcome {
 class NotifyChannel {
   public:
     virtual ~NotifyChannel() = default;
-    // "webhook https://ntfy.example/prices (ntfy)": for logs and the status; never a secret.
+    // "webhook https://ntfy.example (ntfy)": what kind of channel and where; never a secret.
     virtual std::string Describe() const = 0;
+    // What tells this channel from every other: everything that decides where a message goes,
+    // so two ntfy topics on one server are two channels, and a changed path is a new one. The
+    // store keeps each channel's deliveries under it and the log names the channel by it; never a
+    // secret. Describe() unless that says it all.
+    virtual std::string Identity() const { return Describe(); }
     virtual DeliveryOutcome Deliver(const AlertNotice& alert) = 0;
     // True for a channel that shows alerts on the user's own desktop, where the desktop program
     // shows them too: such a channel shows only the alerts it claims first.

@@ -138,6 +138,7 @@ WebhookSettings WebhookFrom(const ChannelFields& fields) {
             Refuse(fields, "the token_file \"" + *tokenFile + "\" must hold one line, the token");
         }
         settings.token = lines.front();
+        settings.tokenFile = *tokenFile;
     }
     if (settings.format == WebhookFormat::Gotify && settings.token.empty()) {
         Refuse(fields, "a gotify webhook needs the application token in a token_file");

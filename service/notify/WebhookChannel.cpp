@@ -1,5 +1,8 @@
 #include "service/notify/WebhookChannel.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "service/api/AlertJson.h"
 #include "service/notify/AlertMessage.h"
 #include "service/notify/HeaderEncoding.h"
@@ -40,6 +43,18 @@ const char* FormatName(WebhookFormat format) {
             return "gotify";
     }
     return "";
+}
+
+// FNV-1a, 64 bits: the same on every machine and in every version, as a stored name must be.
+std::string Fingerprint(const std::string& text) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(hex, 12);
 }
 
 }  // namespace
@@ -90,6 +105,13 @@ WebhookChannel::WebhookChannel(WebhookSettings settings, std::chrono::millisecon
 std::string WebhookChannel::Describe() const {
     return std::string("webhook ") + UrlOrigin(settings_.url) + " (" +
            FormatName(settings_.format) + ")";
+}
+
+std::string WebhookChannel::Identity() const {
+    // Separated by a character no URL, format or path holds.
+    return Describe() + " #" +
+           Fingerprint(settings_.url + '\n' + FormatName(settings_.format) + '\n' +
+                       settings_.tokenFile);
 }
 
 DeliveryOutcome WebhookChannel::Deliver(const AlertNotice& alert) {

@@ -21,7 +21,8 @@ enum class WebhookFormat { Json, Ntfy, Gotify };
 struct WebhookSettings {
     std::string url;
     WebhookFormat format = WebhookFormat::Json;
-    std::string token;  // read from the operator's token file; empty: none
+    std::string token;        // read from the operator's token file; empty: none
+    std::string tokenFile{};  // where it was read from: a part of the channel's identity
 };
 
 // The request for one alert, exactly as it goes on the wire (less libcurl's own headers).
@@ -32,6 +33,9 @@ class WebhookChannel : public NotifyChannel {
     explicit WebhookChannel(WebhookSettings settings,
                             std::chrono::milliseconds attemptLimit = kDeliveryAttemptLimit);
     std::string Describe() const override;
+    // Describe() and a fingerprint of the whole URL, the format and the token file: the path (an
+    // ntfy topic, a hook's secret path) tells channels apart without being written out.
+    std::string Identity() const override;
     DeliveryOutcome Deliver(const AlertNotice& alert) override;
     void CancelWhen(const std::atomic<bool>& stop) override { cancel_ = &stop; }
 

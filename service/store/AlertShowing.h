@@ -16,9 +16,10 @@ class AlertShowing {
   public:
     virtual ~AlertShowing() = default;
 
-    // Marks the alerts among `ids` that nobody has shown yet as shown by `by` at `at`, in one
-    // statement, so that of two showers racing for an alert exactly one gets it. Answers the ids
-    // this call marked, ascending; unknown ids and ids marked before are left out.
+    // Marks the alerts among `ids` that nobody has shown or holds for showing
+    // (DeliveryQueue::HoldAlertForShowing) as shown by `by` at `at`, in one statement, so that of
+    // two showers racing for an alert exactly one gets it. Answers the ids this call marked,
+    // ascending; unknown ids and ids marked before are left out.
     virtual std::vector<std::int64_t> ClaimAlertsShown(const std::vector<std::int64_t>& ids,
                                                        const std::string& by, EpochMillis at) = 0;
 };

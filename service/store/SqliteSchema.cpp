@@ -147,6 +147,19 @@ CREATE TRIGGER item_points_changed AFTER UPDATE OF points ON item
   WHEN OLD.points IS NOT NEW.points
   BEGIN UPDATE record_change SET count = count + 1; END;
 )sql",
+    // Channels registered by the instances delivering on them, for as long as each runs, so that
+    // an alert is queued only for the channels set up at its time; a hold on showing an alert
+    // (shown_by without shown_at) reads as not shown. The old list only ever grew.
+    R"sql(
+DROP TABLE notify_channel;
+CREATE TABLE channel_registration(
+  channel TEXT NOT NULL,
+  instance TEXT NOT NULL,
+  alive_until INTEGER NOT NULL,
+  lapsed_at INTEGER,
+  PRIMARY KEY(channel, instance)) WITHOUT ROWID;
+CREATE INDEX alert_held ON alert(id) WHERE shown_by IS NOT NULL AND shown_at IS NULL;
+)sql",
 };
 
 }  // namespace

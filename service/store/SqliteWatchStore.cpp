@@ -27,8 +27,8 @@ constexpr const char* kWatchJoin = " FROM watch w JOIN item i ON i.id = w.item_i
 constexpr const char* kWatchOrder = " ORDER BY w.watched_at, w.item_id";
 
 constexpr const char* kAlertColumns =
-    "SELECT id, at, item_key, title, link, kind, old_price_fen, new_price_fen, shown_by"
-    " FROM alert";
+    "SELECT id, at, item_key, title, link, kind, old_price_fen, new_price_fen,"
+    " CASE WHEN shown_at IS NOT NULL THEN shown_by END FROM alert";
 
 std::optional<int> OptionalSmallInt(const std::optional<std::int64_t>& value) {
     if (!value) return std::nullopt;
@@ -147,7 +147,8 @@ void SqliteStore::ObserveWatched(std::int64_t itemId, const ItemKey& key,
         " RETURNING id");
     SqliteStatement queue(writer_,
                           "INSERT INTO delivery(alert_id, channel, next_attempt_at)"
-                          " SELECT ?, name, ? FROM notify_channel");
+                          " SELECT DISTINCT ?1, channel, ?2 FROM channel_registration"
+                          " WHERE lapsed_at IS NULL AND alive_until > ?2");
     for (const RaisedAlert& alert : evaluation.alerts) {
         insert.Bind(1, observation.at)
             .Bind(2, key.Text())
@@ -286,7 +287,7 @@ std::vector<std::int64_t> SqliteStore::ClaimAlertsShown(const std::vector<std::i
     if (ids.empty()) return {};
     std::vector<std::int64_t> claimed = Write([&] {
         const std::string sql =
-            "UPDATE alert SET shown_at = ?, shown_by = ? WHERE shown_at IS NULL"
+            "UPDATE alert SET shown_at = ?, shown_by = ? WHERE shown_by IS NULL"
             " AND id IN (" +
             Placeholders(ids.size()) + ") RETURNING id";
         SqliteStatement claim(writer_, sql.c_str());
@@ -301,14 +302,75 @@ std::vector<std::int64_t> SqliteStore::ClaimAlertsShown(const std::vector<std::i
     return claimed;
 }
 
-void SqliteStore::RegisterChannels(const std::vector<std::string>& channels) {
+bool SqliteStore::HoldAlertForShowing(std::int64_t alertId, const std::string& by) {
+    return Write([&] {
+        SqliteStatement hold(writer_,
+                             "UPDATE alert SET shown_by = ?1 WHERE id = ?2"
+                             " AND (shown_by IS NULL OR (shown_by = ?1 AND shown_at IS NULL))");
+        hold.Bind(1, by).Bind(2, alertId).Run();
+        return writer_.Changes() > 0;
+    });
+}
+
+void SqliteStore::EndAlertShowing(std::int64_t alertId, const std::string& by,
+                                  std::optional<EpochMillis> shownAt) {
     Write([&] {
-        SqliteStatement insert(writer_,
-                               "INSERT INTO notify_channel(name) VALUES(?) ON CONFLICT DO NOTHING");
-        for (const std::string& channel : channels) {
-            insert.Bind(1, channel).Run();
-            insert.Reset();
+        SqliteStatement end(writer_,
+                            "UPDATE alert SET shown_at = ?1, shown_by = CASE WHEN ?1 IS NULL THEN"
+                            " NULL ELSE shown_by END WHERE id = ?2 AND shown_by = ?3"
+                            " AND shown_at IS NULL");
+        end.Bind(1, shownAt ? std::optional<std::int64_t>(shownAt->count()) : std::nullopt)
+            .Bind(2, alertId)
+            .Bind(3, by)
+            .Run();
+    });
+}
+
+std::int64_t SqliteStore::RegisterChannels(const ChannelRegistration& registration) {
+    return Write([&] {
+        if (registration.takeOver) {
+            SqliteStatement forget(writer_, "DELETE FROM channel_registration WHERE instance <> ?");
+            forget.Bind(1, registration.instance).Run();
+            SqliteStatement release(writer_,
+                                    "UPDATE delivery SET lease_owner = '', lease_until = 0"
+                                    " WHERE lease_until > 0 AND lease_owner <> ?");
+            release.Bind(1, registration.instance).Run();
         }
+        SqliteStatement renew(writer_,
+                              "INSERT INTO channel_registration(channel, instance, alive_until)"
+                              " VALUES(?, ?, ?) ON CONFLICT(channel, instance) DO UPDATE"
+                              " SET alive_until = excluded.alive_until, lapsed_at = NULL");
+        for (const std::string& channel : registration.channels) {
+            renew.Bind(1, channel).Bind(2, registration.instance).Bind(3, registration.until).Run();
+            renew.Reset();
+        }
+        SqliteStatement forgetRemoved(
+            writer_,
+            "DELETE FROM channel_registration"
+            " WHERE min(coalesce(lapsed_at, alive_until), alive_until) <= ?");
+        forgetRemoved.Bind(1, registration.now - registration.removedAfter.count()).Run();
+        SqliteStatement giveUp(
+            writer_,
+            "UPDATE delivery SET given_up = 1, lease_owner = '', lease_until = 0,"
+            " last_error = '渠道已不在配置中' WHERE delivered_at IS NULL"
+            " AND given_up = 0 AND channel NOT IN"
+            " (SELECT channel FROM channel_registration)");
+        giveUp.Run();
+        const std::int64_t givenUp = writer_.Changes();
+        SqliteStatement letGo(writer_,
+                              "UPDATE alert SET shown_by = NULL WHERE shown_by IS NOT NULL"
+                              " AND shown_at IS NULL AND NOT EXISTS (SELECT 1 FROM delivery d"
+                              " WHERE d.alert_id = alert.id AND d.lease_until > ?)");
+        letGo.Bind(1, registration.now).Run();
+        return givenUp;
+    });
+}
+
+void SqliteStore::EndChannelRegistrations(const std::string& instance, Seconds now) {
+    Write([&] {
+        SqliteStatement lapse(writer_,
+                              "UPDATE channel_registration SET lapsed_at = ? WHERE instance = ?");
+        lapse.Bind(1, now).Bind(2, instance).Run();
     });
 }
 

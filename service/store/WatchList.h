@@ -34,8 +34,8 @@ class WatchList : public virtual AlertShowing {
 
     // Alerts are written by CollectQueue::RecordObservation, in the observation's transaction, by
     // the rules of service/watch/AlertRules.h: each event once, also with several instances on
-    // one database. Each alert gets one pending delivery per registered channel (DeliveryQueue).
-    // Oldest first, ids above `afterId`.
+    // one database. Each alert gets one pending delivery per channel registered (and not lapsed)
+    // at the alert's time (DeliveryQueue). Oldest first, ids above `afterId`.
     virtual std::vector<AlertNotice> ReadAlerts(std::int64_t afterId, int limit) = 0;
 };
 

@@ -4,6 +4,7 @@
 // delivery of each alert on each notification channel. Times are whole seconds since 1970 UTC;
 // amounts are integer fen.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,7 +38,7 @@ struct WatchedItem {
 // A delivery that is due: the alert and how its earlier attempts on this channel went.
 struct DeliveryTask {
     AlertNotice alert;
-    std::string channel;  // the channel's stable name (NotifyChannel::Describe())
+    std::string channel;  // the channel's stable name (NotifyChannel::Identity())
     int failedAttempts = 0;
     std::optional<Seconds> firstAttemptAt;
     std::optional<Seconds> lastAttemptAt;
@@ -50,6 +51,19 @@ struct DeliveryAttempt {
     bool delivered = false;
     std::string error;
     std::optional<Seconds> retryAt;
+};
+
+// The channels one instance delivers on, registered at its start and renewed while it runs.
+struct ChannelRegistration {
+    std::string instance;               // unique per process
+    std::vector<std::string> channels;  // stable names (NotifyChannel::Identity())
+    Seconds now = 0;
+    Seconds until = 0;  // the registration lapses then unless renewed
+    // A channel no running instance has had registered for this long counts as removed.
+    std::chrono::seconds removedAfter{0};
+    // The start of the only instance the store can have (a SQLite file under the serving
+    // process's lock): what earlier processes registered or leased is over at once.
+    bool takeOver = false;
 };
 
 // Who may show an alert on the user's desktop, as AlertNotice::shownBy names them.

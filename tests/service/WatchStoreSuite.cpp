@@ -24,6 +24,22 @@ ItemKey Key(Shop shop, const std::string& id, const std::string& shopCode = {}) 
 
 const ItemKey kPhone = Key(Shop::Jd, "100012345678");
 
+// How long after its last registration a channel counts as removed, in the tests below.
+const std::chrono::seconds kRemovedAfter(600);
+
+// Instance `instance` delivers on `channels` from `now` for ten minutes.
+ChannelRegistration Registration(const std::string& instance, std::vector<std::string> channels,
+                                 Seconds now, bool takeOver = false) {
+    return {instance, std::move(channels), now, now + 600, kRemovedAfter, takeOver};
+}
+
+// Channels registered for longer than any test here runs.
+void Register(Store& store, std::vector<std::string> channels) {
+    ChannelRegistration registration = Registration("a", std::move(channels), kT0);
+    registration.until = kT0 + 365 * kDay;
+    store.RegisterChannels(registration);
+}
+
 Observation Seen(std::optional<std::int64_t> priceFen) {
     Observation observation;
     observation.title = "手机";
@@ -165,7 +181,7 @@ TEST_P(StoreSuite, AnAlertKeepsTitleAndPageLinkAndOutlivesItsItem) {
     const ItemKey book = Key(Shop::Amazon, "B00ABC1234");
     Observe(*store, book, kT0, 5000);
     store->PutWatch(book, Target(4000), kT0);
-    store->RegisterChannels({"webhook"});
+    Register(*store, {"webhook"});
     Observe(*store, book, kT0 + 60, 3900);
     store->RecordLooks(store->ReadRecord(book)->itemId, "新书名", "");
 
@@ -330,9 +346,10 @@ TEST_P(StoreSuite, ReadWatchedItemsGivesEachWatchWithItsOwnRecordAndStatus) {
 }
 
 // Alerts at kT0 + 1, + 2, ... : a target met and left again, `count` times.
-void RaiseAlerts(Store& store, const ItemKey& key, int count) {
-    store.PutWatch(key, Target(900), kT0);
-    Seconds at = kT0;
+// `count` below_target alerts on the item, at from + 1, + 3, ...
+void RaiseAlerts(Store& store, const ItemKey& key, int count, Seconds from = kT0) {
+    store.PutWatch(key, Target(900), from);
+    Seconds at = from;
     for (int i = 0; i < count; ++i) {
         Observe(store, key, ++at, 900);
         Observe(store, key, ++at, 1000);
@@ -359,7 +376,7 @@ TEST_P(StoreSuite, AlertsAreReadInPagesOldestFirst) {
 
 TEST_P(StoreSuite, AnAlertIsClaimedForTheDesktopOnce) {
     auto store = Open();
-    store->RegisterChannels({"desktop"});
+    Register(*store, {"desktop"});
     RaiseAlerts(*store, kPhone, 3);
     std::vector<std::int64_t> ids;
     for (const AlertNotice& alert : store->ReadAlerts(0, 10)) {
@@ -421,9 +438,9 @@ TEST_P(StoreSuite, RacingClaimsShareTheAlertsWithoutOverlap) {
 
 TEST_P(StoreSuite, DeliveriesAreLeasedRetriedAndEndDeliveredOrGivenUp) {
     auto store = Open();
-    store->RegisterChannels({"webhook", "mail"});
-    store->RegisterChannels({"webhook"});  // again: harmless
-    RaiseAlerts(*store, kPhone, 3);        // alerts at kT0 + 1, + 3, + 5
+    Register(*store, {"webhook", "mail"});
+    Register(*store, {"webhook"});   // again: harmless
+    RaiseAlerts(*store, kPhone, 3);  // alerts at kT0 + 1, + 3, + 5
     EXPECT_EQ(store->CountDeliveries().pending, 6);
     const Seconds now = kT0 + 100;
 
@@ -479,9 +496,9 @@ TEST_P(StoreSuite, DeliveriesAreLeasedRetriedAndEndDeliveredOrGivenUp) {
 
 TEST_P(StoreSuite, AChannelRegisteredAfterAnAlertDeliversOnlyLaterOnes) {
     auto store = Open();
-    store->RegisterChannels({"webhook"});
+    Register(*store, {"webhook"});
     RaiseAlerts(*store, kPhone, 1);
-    store->RegisterChannels({"desktop"});
+    Register(*store, {"desktop"});
     RaiseAlerts(*store, Key(Shop::Jd, "2"), 1);
     const std::vector<AlertNotice> alerts = store->ReadAlerts(0, 10);
     ASSERT_EQ(alerts.size(), 2u);
@@ -498,7 +515,7 @@ TEST_P(StoreSuite, AChannelRegisteredAfterAnAlertDeliversOnlyLaterOnes) {
 TEST_P(StoreSuite, WatchesAlertsAndDeliveriesSurviveAReopen) {
     {
         auto store = Open();
-        store->RegisterChannels({"webhook"});
+        Register(*store, {"webhook"});
         RaiseAlerts(*store, kPhone, 1);
     }
     auto store = Open();
@@ -508,6 +525,120 @@ TEST_P(StoreSuite, WatchesAlertsAndDeliveriesSurviveAReopen) {
     // The watch went on where it was: at 1000 now, armed again.
     Observe(*store, kPhone, kT0 + 200, 850);
     EXPECT_EQ(store->ReadAlerts(0, 10).size(), 2u);
+}
+
+// The desktop channel's hold while it shows an alert: read as not shown by everyone, passed by
+// by the program's claim, and ended either shown or let go for the program. A hold whose attempt
+// died is let go once its delivery's lease has ended.
+TEST_P(StoreSuite, AHoldOnShowingReadsAsNotShownAndEndsShownOrLetGo) {
+    auto store = Open();
+    Register(*store, {"desktop", "webhook"});
+    RaiseAlerts(*store, kPhone, 3);
+    std::vector<std::int64_t> ids;
+    for (const AlertNotice& alert : store->ReadAlerts(0, 10)) ids.push_back(alert.id);
+    ASSERT_EQ(ids.size(), 3u);
+    const EpochMillis at(kT0 * 1000 + 500);
+
+    EXPECT_TRUE(store->HoldAlertForShowing(ids[0], kShownByDesktopChannel));
+    EXPECT_TRUE(store->HoldAlertForShowing(ids[0], kShownByDesktopChannel));  // its own, again
+    EXPECT_EQ(store->ReadAlerts(0, 1).at(0).shownBy, std::nullopt);
+    const std::vector<DeliveryTask> webhook =
+        store->ClaimDueDeliveries({"webhook"}, kT0 + 100, 1, "a", kLease);
+    ASSERT_EQ(webhook.size(), 1u);
+    EXPECT_EQ(webhook[0].alert.id, ids[0]);
+    EXPECT_EQ(webhook[0].alert.shownBy, std::nullopt);  // a webhook sent now says not shown
+    EXPECT_TRUE(store->ClaimAlertsShown({ids[0]}, kShownByProgram, at).empty());
+    // The notification failed: the program may show it now, and then nobody else.
+    store->EndAlertShowing(ids[0], kShownByDesktopChannel, std::nullopt);
+    EXPECT_EQ(store->ClaimAlertsShown({ids[0]}, kShownByProgram, at),
+              std::vector<std::int64_t>{ids[0]});
+    EXPECT_FALSE(store->HoldAlertForShowing(ids[0], kShownByDesktopChannel));
+
+    // Shown: marked as the desktop channel's, for good.
+    EXPECT_TRUE(store->HoldAlertForShowing(ids[1], kShownByDesktopChannel));
+    store->EndAlertShowing(ids[1], kShownByDesktopChannel, at);
+    EXPECT_EQ(store->ReadAlerts(ids[0], 1).at(0).shownBy, kShownByDesktopChannel);
+    EXPECT_TRUE(store->ClaimAlertsShown({ids[1]}, kShownByProgram, at).empty());
+    EXPECT_FALSE(store->HoldAlertForShowing(ids[1], kShownByDesktopChannel));
+
+    // Held during an attempt whose process died: kept while the delivery's lease lasts.
+    ASSERT_EQ(store->ClaimDueDeliveries({"desktop"}, kT0 + 100, 10, "a", kLease).size(), 3u);
+    EXPECT_TRUE(store->HoldAlertForShowing(ids[2], kShownByDesktopChannel));
+    store->RegisterChannels(Registration("b", {"desktop"}, kT0 + 100 + kLease.count() - 1));
+    EXPECT_TRUE(store->ClaimAlertsShown({ids[2]}, kShownByProgram, at).empty());
+    store->RegisterChannels(Registration("b", {"desktop"}, kT0 + 100 + kLease.count()));
+    EXPECT_EQ(store->ClaimAlertsShown({ids[2]}, kShownByProgram, at),
+              std::vector<std::int64_t>{ids[2]});
+}
+
+// The webhook moves to another port and back: each alert is queued for the channels set up at
+// its time, a channel gone for good has its pending deliveries given up, and one that comes back
+// gets only what is raised from then on.
+TEST_P(StoreSuite, AnAlertIsQueuedOnlyForTheChannelsSetUpAtItsTime) {
+    auto store = Open();
+    const auto pending = [&store](const std::string& channel, Seconds now) {
+        std::vector<std::int64_t> ids;
+        for (const DeliveryTask& task :
+             store->ClaimDueDeliveries({channel}, now, 10, "peek", std::chrono::seconds(1))) {
+            ids.push_back(task.alert.id);
+        }
+        return ids;
+    };
+    EXPECT_EQ(store->RegisterChannels(Registration("a", {"hook :1"}, kT0)), 0);
+    RaiseAlerts(*store, Key(Shop::Jd, "1"), 1, kT0);
+    store->EndChannelRegistrations("a", kT0 + 10);
+    // Moved: the old channel collects nothing more; its pending delivery waits a while, as for a
+    // restart.
+    EXPECT_EQ(store->RegisterChannels(Registration("b", {"hook :2"}, kT0 + 20)), 0);
+    RaiseAlerts(*store, Key(Shop::Jd, "2"), 1, kT0 + 20);
+    const std::vector<AlertNotice> alerts = store->ReadAlerts(0, 10);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(store->CountDeliveries().pending, 2);
+    EXPECT_EQ(pending("hook :1", kT0 + 30), std::vector<std::int64_t>{alerts[0].id});
+    EXPECT_EQ(pending("hook :2", kT0 + 30), std::vector<std::int64_t>{alerts[1].id});
+
+    // Gone for the whole while: removed, its delivery given up.
+    EXPECT_EQ(store->RegisterChannels(Registration("b", {"hook :2"}, kT0 + 10 + 599)), 0);
+    EXPECT_EQ(store->RegisterChannels(Registration("b", {"hook :2"}, kT0 + 10 + 600)), 1);
+    DeliveryCounts counts = store->CountDeliveries();
+    EXPECT_EQ(counts.pending, 1);
+    EXPECT_EQ(counts.givenUp, 1);
+
+    // Back on the first port, and the second one left: only the alert raised now goes there.
+    store->EndChannelRegistrations("b", kT0 + 690);
+    store->RegisterChannels(Registration("c", {"hook :1"}, kT0 + 700));
+    RaiseAlerts(*store, Key(Shop::Jd, "3"), 1, kT0 + 700);
+    const std::int64_t latest = store->ReadAlerts(alerts[1].id, 10).at(0).id;
+    EXPECT_EQ(pending("hook :1", kT0 + 800), std::vector<std::int64_t>{latest});
+    EXPECT_EQ(pending("hook :2", kT0 + 800), std::vector<std::int64_t>{alerts[1].id});
+
+    // A registration not renewed (its process was killed) lapses by itself.
+    RaiseAlerts(*store, Key(Shop::Jd, "4"), 1, kT0 + 700 + 600);
+    EXPECT_EQ(store->CountDeliveries().pending, 2);
+}
+
+// The start of the only instance a store can have: what an earlier, killed process registered and
+// leased ends at once. Started without a session bus, it gives up the desktop's pending deliveries
+// and lets go of the alert that process held for showing.
+TEST_P(StoreSuite, TakingOverEndsWhatAnEarlierProcessLeft) {
+    auto store = Open();
+    store->RegisterChannels(Registration("old", {"desktop", "webhook"}, kT0));
+    RaiseAlerts(*store, kPhone, 1, kT0);
+    ASSERT_EQ(store->ClaimDueDeliveries({"desktop", "webhook"}, kT0 + 5, 10, "old", kLease).size(),
+              2u);
+    const std::int64_t id = store->ReadAlerts(0, 1).at(0).id;
+    ASSERT_TRUE(store->HoldAlertForShowing(id, kShownByDesktopChannel));
+    // Beside another instance, the lease stands.
+    EXPECT_TRUE(store->ClaimDueDeliveries({"webhook"}, kT0 + 6, 10, "new", kLease).empty());
+
+    EXPECT_EQ(store->RegisterChannels(Registration("new", {"webhook"}, kT0 + 6, true)), 1);
+    EXPECT_EQ(store->ClaimAlertsShown({id}, kShownByProgram, EpochMillis(kT0 * 1000)),
+              std::vector<std::int64_t>{id});
+    EXPECT_EQ(store->ClaimDueDeliveries({"webhook"}, kT0 + 7, 10, "new", kLease).size(), 1u);
+    RaiseAlerts(*store, Key(Shop::Jd, "2"), 1, kT0 + 10);
+    const DeliveryCounts counts = store->CountDeliveries();
+    EXPECT_EQ(counts.pending, 2);  // both on the webhook
+    EXPECT_EQ(counts.givenUp, 1);
 }
 
 }  // namespace

@@ -142,6 +142,19 @@ CREATE TRIGGER price_point_changed AFTER INSERT OR UPDATE OR DELETE ON price_poi
 CREATE TRIGGER price_point_emptied AFTER TRUNCATE ON price_point
     FOR EACH STATEMENT EXECUTE FUNCTION announce_record_change();
 )sql"},
+        // Channels registered by the instances delivering on them, for as long as each runs, so
+        // that an alert is queued only for the channels set up at its time; a hold on showing an
+        // alert (shown_by without shown_at) reads as not shown. The old list only ever grew.
+        {6, R"sql(
+DROP TABLE notify_channel;
+CREATE TABLE channel_registration(
+    channel text NOT NULL,
+    instance text NOT NULL,
+    alive_until bigint NOT NULL,
+    lapsed_at bigint,
+    PRIMARY KEY (channel, instance));
+CREATE INDEX alert_held ON alert(id) WHERE shown_by IS NOT NULL AND shown_at IS NULL;
+)sql"},
     };
     return migrations;
 }

@@ -72,7 +72,11 @@ class PgStore final : public Store {
     std::vector<AlertNotice> ReadAlerts(std::int64_t afterId, int limit) override;
     std::vector<std::int64_t> ClaimAlertsShown(const std::vector<std::int64_t>& ids,
                                                const std::string& by, EpochMillis at) override;
-    void RegisterChannels(const std::vector<std::string>& channels) override;
+    bool HoldAlertForShowing(std::int64_t alertId, const std::string& by) override;
+    void EndAlertShowing(std::int64_t alertId, const std::string& by,
+                         std::optional<EpochMillis> shownAt) override;
+    std::int64_t RegisterChannels(const ChannelRegistration& registration) override;
+    void EndChannelRegistrations(const std::string& instance, Seconds now) override;
     std::vector<DeliveryTask> ClaimDueDeliveries(const std::vector<std::string>& channels,
                                                  Seconds now, int limit,
                                                  const std::string& instance,

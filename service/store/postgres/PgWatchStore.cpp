@@ -28,7 +28,7 @@ const char* const kWatchOrder = " ORDER BY w.watched_at, w.item_id";
 
 const char* const kAlertColumns =
     "a.id, a.at, a.item_key, a.title, a.link, a.kind, a.old_price_fen, a.new_price_fen,"
-    " a.shown_by";
+    " CASE WHEN a.shown_at IS NOT NULL THEN a.shown_by END";
 
 std::optional<int> OptionalSmallInt(const std::optional<std::int64_t>& value) {
     if (!value) return std::nullopt;
@@ -146,7 +146,8 @@ void PgStore::ObserveWatched(PgConnection& connection, std::int64_t itemId, cons
                 .Int64(0, 0);
         connection.Exec(
             "INSERT INTO delivery(alert_id, channel, next_attempt_at)"
-            " SELECT $1, name, $2 FROM notify_channel",
+            " SELECT DISTINCT $1::bigint, channel, $2::bigint FROM channel_registration"
+            " WHERE lapsed_at IS NULL AND alive_until > $2",
             {alertId, observation.at});
     }
 }
@@ -309,10 +310,10 @@ std::vector<std::int64_t> PgStore::ClaimAlertsShown(const std::vector<std::int64
     }
     idArray += '}';
     // Under READ COMMITTED a second claimer waits for the first one's row lock, then sees
-    // shown_at set and leaves the row alone.
+    // shown_by set and leaves the row alone.
     const PgResult rows = WithConnection([&](PgConnection& connection) {
         return connection.Exec(
-            "UPDATE alert SET shown_at = $1, shown_by = $2 WHERE shown_at IS NULL"
+            "UPDATE alert SET shown_at = $1, shown_by = $2 WHERE shown_by IS NULL"
             " AND id = ANY($3::bigint[]) RETURNING id",
             {static_cast<std::int64_t>(at.count()), by, idArray});
     });
@@ -323,12 +324,75 @@ std::vector<std::int64_t> PgStore::ClaimAlertsShown(const std::vector<std::int64
     return claimed;
 }
 
-void PgStore::RegisterChannels(const std::vector<std::string>& channels) {
-    if (channels.empty()) return;
+bool PgStore::HoldAlertForShowing(std::int64_t alertId, const std::string& by) {
+    const PgResult rows = WithConnection([&](PgConnection& connection) {
+        return connection.Exec(
+            "UPDATE alert SET shown_by = $1 WHERE id = $2"
+            " AND (shown_by IS NULL OR (shown_by = $1 AND shown_at IS NULL)) RETURNING id",
+            {by, alertId});
+    });
+    return rows.Rows() > 0;
+}
+
+void PgStore::EndAlertShowing(std::int64_t alertId, const std::string& by,
+                              std::optional<EpochMillis> shownAt) {
+    const std::optional<std::int64_t> at =
+        shownAt ? std::optional<std::int64_t>(shownAt->count()) : std::nullopt;
     WithConnection([&](PgConnection& connection) {
         connection.Exec(
-            "INSERT INTO notify_channel(name) SELECT unnest($1::text[]) ON CONFLICT DO NOTHING",
-            {TextArray(channels)});
+            "UPDATE alert SET shown_at = $1::bigint,"
+            " shown_by = CASE WHEN $1::bigint IS NULL THEN NULL ELSE shown_by END"
+            " WHERE id = $2 AND shown_by = $3 AND shown_at IS NULL",
+            {at, alertId, by});
+    });
+}
+
+std::int64_t PgStore::RegisterChannels(const ChannelRegistration& registration) {
+    return WithConnection([&](PgConnection& connection) {
+        PgTransaction transaction(connection);
+        if (registration.takeOver) {
+            connection.Exec("DELETE FROM channel_registration WHERE instance <> $1",
+                            {registration.instance});
+            connection.Exec(
+                "UPDATE delivery SET lease_owner = '', lease_until = 0"
+                " WHERE lease_until > 0 AND lease_owner <> $1",
+                {registration.instance});
+        }
+        if (!registration.channels.empty()) {
+            connection.Exec(
+                "INSERT INTO channel_registration(channel, instance, alive_until)"
+                " SELECT unnest($1::text[]), $2::text, $3::bigint ON CONFLICT (channel, instance) "
+                "DO UPDATE"
+                " SET alive_until = excluded.alive_until, lapsed_at = NULL",
+                {TextArray(registration.channels), registration.instance, registration.until});
+        }
+        connection.Exec(
+            "DELETE FROM channel_registration"
+            " WHERE LEAST(coalesce(lapsed_at, alive_until), alive_until) <= $1",
+            {registration.now - static_cast<std::int64_t>(registration.removedAfter.count())});
+        const std::int64_t givenUp =
+            connection
+                .Exec(
+                    "WITH removed AS (UPDATE delivery SET given_up = true, lease_owner = '',"
+                    " lease_until = 0, last_error = '渠道已不在配置中'"
+                    " WHERE delivered_at IS NULL AND NOT given_up AND channel NOT IN"
+                    " (SELECT channel FROM channel_registration) RETURNING 1)"
+                    " SELECT count(*) FROM removed")
+                .Int64(0, 0);
+        connection.Exec(
+            "UPDATE alert a SET shown_by = NULL WHERE shown_by IS NOT NULL AND shown_at IS NULL"
+            " AND NOT EXISTS (SELECT 1 FROM delivery d WHERE d.alert_id = a.id"
+            " AND d.lease_until > $1)",
+            {registration.now});
+        transaction.Commit();
+        return givenUp;
+    });
+}
+
+void PgStore::EndChannelRegistrations(const std::string& instance, Seconds now) {
+    WithConnection([&](PgConnection& connection) {
+        connection.Exec("UPDATE channel_registration SET lapsed_at = $1 WHERE instance = $2",
+                        {now, instance});
     });
 }
 

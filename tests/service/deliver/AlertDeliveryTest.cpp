@@ -120,7 +120,7 @@ class AlertDeliveryTest : public ::testing::Test {
         auto* channel = static_cast<FakeChannel*>(channels.back().get());
         AlertDelivery delivery(store_, std::move(channels), clock, settings, Log());
         // Queued before the start: a manual clock moves with every idle wait.
-        store_.RegisterChannels({"webhook one"});
+        store_.AddChannels({"webhook one"});
         store_.AddAlert(Alert(1));
         delivery.Start();
         EXPECT_TRUE(Eventually(done));
@@ -296,7 +296,7 @@ TEST_F(AlertDeliveryTest, TheDesktopChannelShowsOnlyWhatTheProgramHasNotShown) {
     auto* desktop = static_cast<FakeChannel*>(channels[0].get());
     auto* webhook = static_cast<FakeChannel*>(channels[1].get());
     desktop->ShowOnUsersDesktop();
-    store_.RegisterChannels({"desktop", "webhook one"});
+    store_.AddChannels({"desktop", "webhook one"});
     const Seconds now = ToSeconds(clock.Now());
     AlertNotice shownByProgram = Alert(2, now);
     shownByProgram.shownBy = kShownByProgram;
@@ -323,8 +323,8 @@ TEST_F(AlertDeliveryTest, TheDesktopChannelShowsOnlyWhatTheProgramHasNotShown) {
               1);
 }
 
-// The claim outlives a failed attempt: the retry shows the alert instead of taking its own claim
-// for the program's.
+// A failed notification lets the alert go; nobody else took it, so the retry holds it again and
+// shows it.
 TEST_F(AlertDeliveryTest, ADesktopRetryShowsTheAlertItClaimedBefore) {
     ManualClock clock(EpochMillis(kStart * 1000));
     std::vector<std::unique_ptr<NotifyChannel>> channels;
@@ -333,7 +333,7 @@ TEST_F(AlertDeliveryTest, ADesktopRetryShowsTheAlertItClaimedBefore) {
     }));
     auto* desktop = static_cast<FakeChannel*>(channels[0].get());
     desktop->ShowOnUsersDesktop();
-    store_.RegisterChannels({"desktop"});
+    store_.AddChannels({"desktop"});
     store_.AddAlert(Alert(1));
     AlertDelivery delivery(store_, std::move(channels), clock, Settings(), Log());
     delivery.Start();
@@ -341,6 +341,36 @@ TEST_F(AlertDeliveryTest, ADesktopRetryShowsTheAlertItClaimedBefore) {
     delivery.Stop();
     EXPECT_EQ(desktop->Calls().size(), 2U);
     EXPECT_EQ(store_.ShownBy(1), kShownByDesktopChannel);
+}
+
+// A desktop notification that failed leaves the alert to the program: its claim, made before the
+// retry, gets the alert, and the retry shows nothing a second time.
+TEST_F(AlertDeliveryTest, AFailedDesktopNotificationLeavesTheAlertToTheProgram) {
+    ManualClock clock(EpochMillis(kStart * 1000));
+    std::vector<std::unique_ptr<NotifyChannel>> channels;
+    channels.push_back(std::make_unique<FakeChannel>("desktop", clock, Dead));
+    auto* desktop = static_cast<FakeChannel*>(channels[0].get());
+    desktop->ShowOnUsersDesktop();
+    store_.AddChannels({"desktop"});
+    store_.AddAlert(Alert(1));
+    std::vector<std::int64_t> claimedByProgram;
+    int looks = 0;
+    store_.DuringClaims([&] {
+        if (++looks == 2) {  // the first attempt has failed
+            claimedByProgram = store_.ClaimAlertsShown({1}, kShownByProgram, clock.Now());
+        }
+    });
+    AlertDelivery delivery(store_, std::move(channels), clock, Settings(), Log());
+    delivery.Start();
+    EXPECT_TRUE(Eventually([&] {
+        const Delivery done = store_.Read(1, "desktop");
+        return done.delivered || done.givenUp;
+    }));
+    delivery.Stop();
+    EXPECT_EQ(claimedByProgram, std::vector<std::int64_t>{1});
+    EXPECT_EQ(desktop->Calls().size(), 1U);
+    EXPECT_TRUE(store_.Read(1, "desktop").delivered);
+    EXPECT_EQ(store_.ShownBy(1), kShownByProgram);
 }
 
 TEST_F(AlertDeliveryTest, TheSameChannelTwiceIsRefused) {

@@ -4,7 +4,7 @@ namespace prixolo::service::testing {
 
 void FakeDeliveryQueue::AddAlert(const AlertNotice& alert) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (alert.shownBy) shownBy_.emplace(alert.id, *alert.shownBy);
+    if (alert.shownBy) showing_[alert.id] = Showing{*alert.shownBy, true};
     for (const std::string& channel : channels_) {
         Delivery delivery;
         delivery.alert = alert;
@@ -31,8 +31,8 @@ Delivery FakeDeliveryQueue::Read(std::int64_t alertId, const std::string& channe
 
 std::string FakeDeliveryQueue::ShownBy(std::int64_t alertId) const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = shownBy_.find(alertId);
-    return found == shownBy_.end() ? std::string() : found->second;
+    const auto found = showing_.find(alertId);
+    return found == showing_.end() || !found->second.shown ? std::string() : found->second.by;
 }
 
 std::vector<std::int64_t> FakeDeliveryQueue::ClaimAlertsShown(const std::vector<std::int64_t>& ids,
@@ -40,13 +40,36 @@ std::vector<std::int64_t> FakeDeliveryQueue::ClaimAlertsShown(const std::vector<
     const std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::int64_t> claimed;
     for (const std::int64_t id : ids) {
-        if (shownBy_.emplace(id, by).second) claimed.push_back(id);
+        if (showing_.emplace(id, Showing{by, true}).second) claimed.push_back(id);
     }
     std::sort(claimed.begin(), claimed.end());
     return claimed;
 }
 
-void FakeDeliveryQueue::RegisterChannels(const std::vector<std::string>& channels) {
+bool FakeDeliveryQueue::HoldAlertForShowing(std::int64_t alertId, const std::string& by) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto [found, added] = showing_.emplace(alertId, Showing{by, false});
+    return added || (found->second.by == by && !found->second.shown);
+}
+
+void FakeDeliveryQueue::EndAlertShowing(std::int64_t alertId, const std::string& by,
+                                        std::optional<EpochMillis> shownAt) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = showing_.find(alertId);
+    if (found == showing_.end() || found->second.by != by || found->second.shown) return;
+    if (shownAt) {
+        found->second.shown = true;
+    } else {
+        showing_.erase(found);
+    }
+}
+
+std::int64_t FakeDeliveryQueue::RegisterChannels(const ChannelRegistration& registration) {
+    AddChannels(registration.channels);
+    return 0;
+}
+
+void FakeDeliveryQueue::AddChannels(const std::vector<std::string>& channels) {
     const std::lock_guard<std::mutex> lock(mutex_);
     channels_.insert(channels.begin(), channels.end());
 }
@@ -77,8 +100,9 @@ std::vector<DeliveryTask> FakeDeliveryQueue::ClaimDueDeliveries(
         delivery.leasedBy = instance;
         delivery.leasedUntil = now + lease.count();
         DeliveryTask task{delivery.alert, id.second, 0, std::nullopt, std::nullopt};
-        if (const auto shown = shownBy_.find(id.first); shown != shownBy_.end()) {
-            task.alert.shownBy = shown->second;
+        if (const auto shown = showing_.find(id.first);
+            shown != showing_.end() && shown->second.shown) {
+            task.alert.shownBy = shown->second.by;
         }
         for (const DeliveryAttempt& attempt : delivery.attempts) {
             if (attempt.delivered) continue;

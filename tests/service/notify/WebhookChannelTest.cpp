@@ -124,6 +124,36 @@ TEST(WebhookChannel, DescriptionShowsNoTopicOrToken) {
     EXPECT_EQ(channel.Describe(), "webhook https://ntfy.example:8443 (ntfy)");
 }
 
+// Everything that decides where a message goes makes a channel of its own (two ntfy topics on one
+// server, two Gotify applications, two hook paths), still without writing out the path or token.
+TEST(WebhookChannel, IdentityTellsApartWhatDescribeSharesAndHidesTheSecrets) {
+    const WebhookSettings topic{"https://ntfy.example/prices-8f3a", WebhookFormat::Ntfy, "tk_1",
+                                "/etc/prixolo/ntfy.token"};
+    const auto identity = [](const WebhookSettings& settings) {
+        return WebhookChannel(settings).Identity();
+    };
+    WebhookSettings otherTopic = topic;
+    otherTopic.url = "https://ntfy.example/deals-77c1";
+    WebhookSettings otherQuery = topic;
+    otherQuery.url += "?x=1";
+    WebhookSettings otherFormat = topic;
+    otherFormat.format = WebhookFormat::Json;
+    WebhookSettings otherTokenFile = topic;
+    otherTokenFile.tokenFile = "/etc/prixolo/other.token";
+    for (const WebhookSettings& other : {otherTopic, otherQuery, otherFormat, otherTokenFile}) {
+        EXPECT_NE(identity(other), identity(topic)) << other.url;
+    }
+    EXPECT_EQ(WebhookChannel(otherTopic).Describe(), WebhookChannel(topic).Describe());
+    WebhookSettings newToken = topic;
+    newToken.token = "tk_2";  // the same file read again after the token changed
+    EXPECT_EQ(identity(newToken), identity(topic));
+
+    const std::string said = identity(topic);
+    EXPECT_EQ(said.rfind("webhook https://ntfy.example (ntfy) #", 0), 0u) << said;
+    EXPECT_EQ(said.find("prices-8f3a"), std::string::npos) << said;
+    EXPECT_EQ(said.find("tk_1"), std::string::npos) << said;
+}
+
 TEST(WebhookChannel, FailuresAreReportedNotDelivered) {
     const struct {
         const char* name;

@@ -25,7 +25,8 @@ using PgWatchStoreTest = PgStoreFixture;
 TEST_F(PgWatchStoreTest, TheSameObservationFromSeveralInstancesRaisesOneAlert) {
     std::vector<std::unique_ptr<PgStore>> stores;
     for (int instance = 0; instance < 3; ++instance) stores.push_back(OpenInstance());
-    stores[0]->RegisterChannels({"webhook"});
+    stores[0]->RegisterChannels(
+        {"instance 0", {"webhook"}, kNow, kNow + 3600, std::chrono::seconds(3600), false});
     constexpr int kRounds = 10;
     for (int round = 0; round < kRounds; ++round) {
         const ItemKey key = JdKey(std::to_string(500 + round));
@@ -59,7 +60,7 @@ TEST_F(PgWatchStoreTest, ADatabaseFromBeforeTheWatchListKeepsItsDataAndGainsIt) 
     {
         PgConnection connection = Connect();
         connection.ExecScript(
-            "DROP TABLE delivery, notify_channel, alert, watch;"
+            "DROP TABLE delivery, channel_registration, alert, watch;"
             "DROP FUNCTION announce_record_change CASCADE;"
             "DELETE FROM schema_migration WHERE version >= 3;"
             "INSERT INTO item(shop, shop_item_id, cur_price_fen, cur_state, last_requested_at,"
