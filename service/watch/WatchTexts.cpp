@@ -24,7 +24,7 @@ std::string LocalTimeText(Seconds at) {
     std::tm parts{};
     localtime_r(&time, &parts);
     const long offsetMinutes = parts.tm_gmtoff / 60;
-    char buffer[64];
+    char buffer[128];
     std::snprintf(buffer, sizeof buffer, "%04d年%02d月%02d日 %02d:%02d (UTC%c%02ld:%02ld)",
                   parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
                   parts.tm_min, offsetMinutes < 0 ? '-' : '+', std::labs(offsetMinutes) / 60,
