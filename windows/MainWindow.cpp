@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QStatusBar>
-#include <QTimer>
 
 #include "lookup/AsciiCase.h"
 #include "lookup/PictureFolder.h"
@@ -38,8 +37,6 @@ namespace {
     std::fflush(nullptr);
     std::_Exit(0);
 }
-
-constexpr std::chrono::seconds kStatusNoteTime{15};
 
 const QString kLookupBusy = QStringLiteral("正在查询…");
 
@@ -88,10 +85,6 @@ MainWindow::MainWindow(HostSettings hosts, QString pictureDir, QWidget* parent)
             [this] { RunHandler([this] { WatchShownItem(); }); });
     connect(ui_->Button4, &QPushButton::clicked, this,
             [this] { RunHandler([this] { OpenWatchList(); }); });
-    noteTimer_ = new QTimer(this);
-    noteTimer_->setSingleShot(true);
-    noteTimer_->setInterval(kStatusNoteTime);
-    connect(noteTimer_, &QTimer::timeout, this, [this] { ShowTitlePanel(); });
 }
 
 MainWindow::~MainWindow() {
@@ -214,7 +207,6 @@ WatchDesk& MainWindow::Watches() {
         if (!lookupRunning_) RunHandler([this] { LookUp(); });
     };
     hooks.ShowServiceState = [this](const QString& text) { ShowServiceState(text); };
-    hooks.ShowAlertInStatusBar = [this](const QString& text) { ShowStatusNote(text); };
     hooks.ReportFailure = [this](const QString& text) { ShowMessage(text); };
     hooks.ShowMainWindow = [this] {
         showNormal();
@@ -249,11 +241,6 @@ void MainWindow::ShowServiceState(const QString& text) {
           static_cast<QWidget*>(ui_->StatusBar1Panel1)})
         part->setToolTip(text);
     ui_->StatusBar1->setAccessibleDescription(text);
-}
-
-void MainWindow::ShowStatusNote(const QString& text) {
-    ui_->StatusBar1Panel1->setText(text);
-    noteTimer_->start();
 }
 
 void MainWindow::RequestDeal() {

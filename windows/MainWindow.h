@@ -20,7 +20,6 @@ namespace Ui {
 class MainWindow;
 }
 class QRadioButton;
-class QTimer;
 
 namespace prixolo {
 
@@ -135,8 +134,6 @@ class MainWindow : public QWidget, public Display {
     // The chart window shows the verdict of the item it shows, once the service gives it.
     void RequestDeal();
     void ShowServiceState(const QString& text);
-    // A note in the status bar over the title for a while, where the desktop has no tray.
-    void ShowStatusNote(const QString& text);
     // Throws std::out_of_range for a value that names no indicator.
     QRadioButton* Indicator(ShopIndicator indicator) const;
 
@@ -174,7 +171,6 @@ class MainWindow : public QWidget, public Display {
     std::function<void()> afterPieces_;
     std::unique_ptr<WatchDesk> watchDesk_;
     QString serviceState_;
-    QTimer* noteTimer_ = nullptr;
 };
 
 }  // namespace prixolo

@@ -68,7 +68,6 @@ void MainWindow::UncheckAllIndicators() {
 }
 
 void MainWindow::SetTitle(const QString& text) {
-    if (noteTimer_) noteTimer_->stop();  // a new title ends a note shown over the old one
     title_ = text;
     titleSetByLatestDisplay_ = true;
     ShowTitlePanel();

@@ -27,8 +27,6 @@ struct WatchDeskHooks {
     std::function<void(const QString& link)> LookUpLink;
     // Whether the price service answers and how many items are watched, for the status bar.
     std::function<void(const QString& text)> ShowServiceState;
-    // An alert where the desktop has no tray.
-    std::function<void(const QString& text)> ShowAlertInStatusBar;
     // A failure to tell the user once, as the lookup tells its failures.
     std::function<void(const QString& text)> ReportFailure;
     std::function<void()> ShowMainWindow;

@@ -281,7 +281,9 @@ TEST_F(MainWindowWatchTest, TheStatusBarSaysWhetherTheServiceAnswersAndHowManyAr
     EXPECT_TRUE(watcher.Boxes().empty()) << "another host is not started, so nothing failed";
 }
 
-TEST_F(MainWindowWatchTest, WithoutATrayAlertsShowInTheStatusBarOnce) {
+// Without a tray an alert shows whole in a window of its own, never over the shown record's
+// title, once; it stays in 提醒记录, unread until the user picks it there.
+TEST_F(MainWindowWatchTest, WithoutATrayAlertsShowInAWindowOfTheirOwnOnce) {
     QSettings().remove(QStringLiteral("Alerts"));
     service::AlertNotice drop;
     drop.id = 41;
@@ -291,20 +293,64 @@ TEST_F(MainWindowWatchTest, WithoutATrayAlertsShowInTheStatusBarOnce) {
     drop.oldPriceFen = 199900;
     drop.newPriceFen = 179900;
     alerts_ = {drop};
+    watched_ = true;
     SetRecord(kRecord);
     LookUp(kLink);
     auto* title = Find<QLabel>("StatusBar1Panel1");
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no tray";
 
     form_->StartWatchBackground({});
-    const QString note = QStringLiteral("小米:降价了:1999.00元 → 1799.00元");
-    ASSERT_TRUE(WaitUntil([&] { return title->text() == note; }));
-    // A new title ends the note; the alert does not come back.
-    LookUp(kLink);
-    EXPECT_EQ(title->text(), QStringLiteral("小米"));
-    QTest::qWait(300);
-    EXPECT_EQ(title->text(), QStringLiteral("小米"));
+    ASSERT_TRUE(WaitUntil([&] { return TopLevel("AlertPopup") != nullptr; }));
+    QWidget* popup = TopLevel("AlertPopup");
+    auto* text = popup->findChild<QLabel*>(QStringLiteral("AlertPopupText"));
+    EXPECT_EQ(text->text(), QStringLiteral("小米\n降价了:1999.00元 → 1799.00元"));
+    EXPECT_EQ(text->accessibleName(), text->text());
+    EXPECT_EQ(title->text(), QStringLiteral("小米")) << "the title panel keeps the record's title";
+    EXPECT_NE(popup->window(), form_->window());
     EXPECT_EQ(QSettings().value(QStringLiteral("Alerts/lastSeenId")).toLongLong(), 41);
+
+    // 查看: the watch list on the alert's item, the alert listed there as unread.
+    QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("AlertPopupView")),
+                      Qt::LeftButton);
+    EXPECT_FALSE(popup->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return TopLevel("WatchListWindow") != nullptr; }));
+    QWidget* list = TopLevel("WatchListWindow");
+    auto* table = list->findChild<QTableView*>(QStringLiteral("WatchTable"));
+    ASSERT_TRUE(WaitUntil([&] { return table->currentIndex().isValid(); }));
+    EXPECT_EQ(table->currentIndex().data(watch::WatchListModel::KeyRole).toString(),
+              QStringLiteral("jd:100012043978"));
+    auto* alertTable = list->findChild<QTableView*>(QStringLiteral("AlertTable"));
+    ASSERT_NE(alertTable, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return alertTable->model()->rowCount() == 1; }));
+    const auto alertCell = [&](int column) {
+        return alertTable->model()->index(0, column).data().toString();
+    };
+    EXPECT_EQ(alertCell(1), QStringLiteral("小米"));
+    EXPECT_EQ(alertCell(2), QStringLiteral("降价了"));
+    EXPECT_EQ(alertCell(3), QStringLiteral("1999.00元 → 1799.00元"));
+    EXPECT_EQ(alertCell(4), QStringLiteral("未读"));
+    auto* heading = list->findChild<QLabel*>(QStringLiteral("AlertHeading"));
+    EXPECT_EQ(heading->text(), QStringLiteral("提醒记录(1条未读)"));
+    EXPECT_EQ(heading->accessibleName(), heading->text());
+
+    table->clearSelection();
+    table->setCurrentIndex({});
+    QTest::mouseClick(alertTable->viewport(), Qt::LeftButton, {},
+                      alertTable->visualRect(alertTable->model()->index(0, 1)).center());
+    EXPECT_EQ(alertCell(4), QStringLiteral("已读"));
+    EXPECT_EQ(heading->text(), QStringLiteral("提醒记录"));
+    ASSERT_TRUE(WaitUntil([&] { return table->currentIndex().isValid(); }))
+        << "a click on the alert selects its item";
+    EXPECT_EQ(QSettings().value(QStringLiteral("Alerts/readIds")).toStringList(),
+              QStringList{QStringLiteral("41")});
+
+    // Later fetches tell nothing again, and the title panel never changed.
+    bool answered = false;
+    form_->Watches().FetchAlertsNow([&] { answered = true; });
+    ASSERT_TRUE(WaitUntil([&] { return answered; }));
+    QTest::qWait(300);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(title->text(), QStringLiteral("小米"));
     QSettings().remove(QStringLiteral("Alerts"));
 }
 

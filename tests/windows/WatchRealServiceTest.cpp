@@ -145,8 +145,8 @@ int AlertsListed(int port) {
 }
 
 // As a user meets it: a watch with a target saved in the dialog, the list following the shop's
-// price up (red) and down (green), and the fall below the target told once, in the status bar
-// where offscreen has no tray, and marked as shown in the service; the alert fetches that come
+// price up (red) and down (green), and the fall below the target told once, in a window of its
+// own where offscreen has no tray, and marked as shown in the service; the alert fetches that come
 // later show nothing again.
 TEST_F(WatchRealServiceTest, APriceFallingBelowTheTargetIsShownOnce) {
     QSettings().remove(QStringLiteral("Alerts"));
@@ -234,24 +234,74 @@ TEST_F(WatchRealServiceTest, APriceFallingBelowTheTargetIsShownOnce) {
     ASSERT_TRUE(fetchAlerts());
     QElapsedTimer sinceShown;
     sinceShown.start();
-    EXPECT_EQ(statusTitle->text(), title + QStringLiteral(":已降到目标价:5199.00元 → 4499.00元"));
+    QWidget* popup = TopLevel("AlertPopup");
+    ASSERT_NE(popup, nullptr);
+    auto* popupText = popup->findChild<QLabel*>(QStringLiteral("AlertPopupText"));
+    EXPECT_EQ(popupText->text(), title + QStringLiteral("\n已降到目标价:5199.00元 → 4499.00元"));
+    EXPECT_EQ(statusTitle->text(), title) << "the title panel keeps the record's title";
     EXPECT_EQ(CountShownAlerts(port), 1) << "claimed, so the service's desktop channel skips it";
     EXPECT_GT(QSettings().value(QStringLiteral("Alerts/lastSeenId")).toLongLong(), 0);
+    // At the target now: the list says so, in green.
+    ASSERT_TRUE(openList());
+    ASSERT_TRUE(showsPrice(QStringLiteral("4499.00元")));
+    EXPECT_EQ(cell(watch::kStatusColumn).toString(), QStringLiteral("已到目标价"));
+    EXPECT_EQ(cell(watch::kStatusColumn, Qt::ForegroundRole).value<QColor>(), green);
 
-    // A new lookup ends the note; later fetches, with the price still low, bring nothing back.
-    ASSERT_TRUE(ClickLookUpAndWait(*form));
-    ASSERT_EQ(statusTitle->text(), title);
+    // Later fetches, with the price still low, bring nothing back.
+    popup->close();
     const long looks = CollectionCount("jd", "ok");
     ASSERT_TRUE(WaitUntil([&] { return CollectionCount("jd", "ok") > looks; }));
     for (int fetch = 0; fetch < 2; ++fetch) {
         ASSERT_TRUE(fetchAlerts());
-        EXPECT_EQ(statusTitle->text(), title) << "fetch " << fetch;
+        EXPECT_FALSE(popup->isVisible()) << "fetch " << fetch;
     }
     // An alert taken twice would wait for the gap after the first notice.
     const auto gap = std::chrono::milliseconds(watch::AlertWatcher::kDefaultGap).count();
     QTest::qWait(static_cast<int>(std::max<qint64>(0, gap + 500 - sinceShown.elapsed())));
+    EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(statusTitle->text(), title);
     EXPECT_EQ(AlertsListed(port), 1);
+    form.reset();
+}
+
+// Two watched items fall below their targets while the program is closed: the program, started
+// afterwards, tells both, claims both, and lists both as unread in 提醒记录.
+TEST_F(WatchRealServiceTest, AlertsRaisedWhileTheProgramWasClosedAreToldAtItsStart) {
+    QSettings().remove(QStringLiteral("Alerts"));
+    const auto forget = qScopeGuard([] { QSettings().remove(QStringLiteral("Alerts")); });
+    StartService({"--interval", "1"});
+    const int port = service_->Port();
+    const std::string jd = std::string("http://item.jd.com/") + testing::fake_items::kJd + ".html";
+    const std::string old =
+        std::string("http://item.jd.com/") + testing::fake_items::kJd2016 + ".html";
+    ASSERT_EQ(PutWatchWithTarget(port, jd, "4599.00"), 201);
+    ASSERT_EQ(PutWatchWithTarget(port, old, "1200.00"), 201);
+    shop_.SetJdPrice(449900);
+    ASSERT_TRUE(WaitUntil([&] { return CountAlerts(port, "below_target") == 2; }))
+        << "the service did not raise both alerts in time";
+    EXPECT_EQ(CountShownAlerts(port), 0);
+
+    auto form = ShowMainWindowOnTheService();
+    form->StartWatchBackground({});
+    ASSERT_TRUE(WaitUntil([] { return TopLevel("AlertPopup") != nullptr; }));
+    auto* popupText = TopLevel("AlertPopup")->findChild<QLabel*>(QStringLiteral("AlertPopupText"));
+    // The second follows the first after the gap between notices.
+    ASSERT_TRUE(WaitUntil([&] {
+        return popupText->text().count(QStringLiteral("已降到目标价")) == 2;
+    })) << popupText->text().toStdString();
+    EXPECT_TRUE(popupText->text().contains(QStringLiteral("已降到目标价:现价4499.00元")));
+    EXPECT_TRUE(popupText->text().contains(QStringLiteral("已降到目标价:现价1099.00元")));
+    EXPECT_EQ(CountShownAlerts(port), 2);
+
+    form->Watches().OpenWatchList();
+    auto* alertTable =
+        TopLevel("WatchListWindow")->findChild<QTableView*>(QStringLiteral("AlertTable"));
+    ASSERT_TRUE(WaitUntil([&] { return alertTable->model()->rowCount() == 2; }));
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(alertTable->model()->index(row, 2).data().toString(),
+                  QStringLiteral("已降到目标价"));
+        EXPECT_EQ(alertTable->model()->index(row, 4).data().toString(), QStringLiteral("未读"));
+    }
     form.reset();
 }
 

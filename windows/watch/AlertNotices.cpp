@@ -28,10 +28,20 @@ TrayNotice Summary(const QVector<AlertEntry>& alerts) {
     QString what = QStringLiteral("有新提醒");
     if (falls && !restocks) what = QStringLiteral("降价");
     if (restocks && !falls) what = QStringLiteral("到货了");
-    return {QStringLiteral("我的关注"), count + QStringLiteral("件商品") + what, QString()};
+    return {QStringLiteral("我的关注"), count + QStringLiteral("件商品") + what, QString(), 0};
 }
 
 }  // namespace
+
+QString AlertKindText(const AlertEntry& alert) {
+    if (alert.kind == QLatin1String("below_target")) return QStringLiteral("已降到目标价");
+    if (alert.kind == QLatin1String("price_drop")) return QStringLiteral("降价了");
+    if (alert.kind == QLatin1String("back_in_stock")) return QStringLiteral("到货了");
+    if (alert.kind == QLatin1String("lowest_ever")) return QStringLiteral("创历史最低价");
+    return QStringLiteral("价格有变");
+}
+
+QString AlertPriceMove(const AlertEntry& alert) { return Move(alert); }
 
 QString AlertText(const AlertEntry& alert) {
     if (alert.kind == QLatin1String("below_target"))
@@ -56,8 +66,8 @@ QVector<TrayNotice> TrayNoticesFor(const QVector<AlertEntry>& alerts) {
     if (alerts.size() > kNoticesShownOneByOne) return {Summary(alerts)};
     QVector<TrayNotice> notices;
     for (const AlertEntry& alert : alerts) {
-        notices.append(
-            {alert.title.isEmpty() ? alert.key : alert.title, AlertText(alert), alert.key});
+        notices.append({alert.title.isEmpty() ? alert.key : alert.title, AlertText(alert),
+                        alert.key, alert.id});
     }
     return notices;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QDateTime>
 #include <QSettings>
 
 #include "lookup/watch/WatchServiceClient.h"
@@ -66,13 +67,26 @@ void AlertWatcher::Take(const QVector<AlertEntry>& alerts) {
     }
     std::sort(fresh.begin(), fresh.end(),
               [](const AlertEntry& a, const AlertEntry& b) { return a.id < b.id; });
-    lastSeen_ = fresh.back().id;
-    QSettings().setValue(kLastSeenKey, static_cast<qlonglong>(lastSeen_));
+    if (seen_) seen_(fresh);
+
+    // Settled: shown here, or shown elsewhere long enough ago that the claim will not come back.
+    const QDateTime settledBefore = QDateTime::currentDateTimeUtc().addSecs(
+        -std::chrono::duration_cast<std::chrono::seconds>(kSettleTime).count());
+    const auto settled = [&](const AlertEntry& alert) {
+        return !alert.shown || shownHere_.contains(alert.id) || !alert.at.isValid() ||
+               alert.at < settledBefore;
+    };
+    const auto firstOpen = std::find_if_not(fresh.cbegin(), fresh.cend(), settled);
+    const std::int64_t seenUpTo = firstOpen == fresh.cbegin() ? lastSeen_ : (firstOpen - 1)->id;
+    if (seenUpTo != lastSeen_) {
+        lastSeen_ = seenUpTo;
+        QSettings().setValue(kLastSeenKey, static_cast<qlonglong>(lastSeen_));
+    }
 
     QVector<AlertEntry> unshown;
     QVector<std::int64_t> ids;
     for (const AlertEntry& alert : fresh) {
-        if (alert.shown) continue;
+        if (alert.shown || shownHere_.contains(alert.id)) continue;
         unshown.append(alert);
         ids.append(alert.id);
     }
@@ -102,6 +116,7 @@ void AlertWatcher::ShowClaimed(const QVector<AlertEntry>& unshown,
 }
 
 void AlertWatcher::Show(const QVector<AlertEntry>& alerts) {
+    for (const AlertEntry& alert : alerts) shownHere_.insert(alert.id);
     for (const TrayNotice& notice : TrayNoticesFor(alerts)) waiting_.enqueue(notice);
     if (!waiting_.isEmpty() && !gap_.isActive()) ShowNext();
 }

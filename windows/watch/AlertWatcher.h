@@ -7,6 +7,12 @@
 // notifications may show the same alerts: the program shows only those it claims from the
 // service, skips those already shown, and shows them all when the claim fails (a service
 // without it), rather than drop any.
+//
+// An alert another showed moments ago may still come back unshown: the service's desktop channel
+// claims an alert before its notification goes out and gives the claim back when that fails. So
+// the last alert seen stops before such an alert until it is kSettleTime old; the alerts after it
+// are asked for again, and the service's claim (or this watcher's own memory) keeps any from
+// being shown twice.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +22,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
+#include <QSet>
 #include <QTimer>
 
 #include "lookup/watch/WatchServiceClient.h"
@@ -28,12 +35,17 @@ class AlertWatcher : public QObject {
 
   public:
     using ShowNotice = std::function<void(const TrayNotice&)>;
+    // Every alert each fetch brought, shown by anyone or not, oldest first.
+    using SeenAlerts = std::function<void(const QVector<AlertEntry>&)>;
 
     AlertWatcher(WatchServiceClient& client, ShowNotice show, QObject* parent = nullptr);
+    void OnSeen(SeenAlerts seen) { seen_ = std::move(seen); }
 
     static constexpr std::chrono::minutes kPollInterval{1};
     static constexpr std::chrono::seconds kDefaultGap{6};
     static constexpr int kLargestFetch = 100;
+    // Longer than the desktop channel's bounded attempt to show an alert.
+    static constexpr std::chrono::minutes kSettleTime{5};
 
     // Polls now and then every kPollInterval.
     void Start();
@@ -59,7 +71,9 @@ class AlertWatcher : public QObject {
     ShowNotice show_;
     QTimer poll_;
     QTimer gap_;
+    SeenAlerts seen_;
     QQueue<TrayNotice> waiting_;
+    QSet<std::int64_t> shownHere_;  // claimed or shown by this watcher
     std::vector<std::function<void()>> answered_;
     std::int64_t lastSeen_ = 0;
     bool polling_ = false;

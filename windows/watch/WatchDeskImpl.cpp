@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "lookup/watch/WatchServiceClient.h"
+#include "windows/watch/AlertLog.h"
+#include "windows/watch/AlertPopup.h"
 #include "windows/watch/AlertWatcher.h"
 #include "windows/watch/DealLines.h"
 #include "windows/watch/PictureCache.h"
@@ -26,10 +28,17 @@ WatchDeskImpl::WatchDeskImpl(const WatchDeskSetup& setup)
     : mainWindow_(setup.mainWindow),
       hooks_(setup.hooks),
       host_(setup.host),
-      client_(new WatchServiceClient(setup.host, this)) {}
+      client_(new WatchServiceClient(setup.host, this)),
+      log_(new AlertLog(*client_, this)) {
+    connect(log_, &AlertLog::Changed, this, &WatchDeskImpl::ShowUnreadCount);
+}
 
-// Closes the watch list window, which belongs to no parent; the tray icon goes with this object.
-WatchDeskImpl::~WatchDeskImpl() { delete list_.data(); }
+// Closes the watch list window and the popup, which belong to no parent; the tray icon goes with
+// this object.
+WatchDeskImpl::~WatchDeskImpl() {
+    delete list_.data();
+    delete popup_.data();
+}
 
 WatchListWindow* WatchDeskImpl::ListWindow() const { return list_; }
 
@@ -70,7 +79,7 @@ void WatchDeskImpl::OpenWatchList(const QString& selectKey) {
     if (!list_) {
         if (!pictures_) pictures_ = new PictureCache(PictureCache::DefaultFolder(), this);
         // A window of its own, not the main window's child: it may stay open beside it.
-        list_ = new WatchListWindow(*client_, pictures_);
+        list_ = new WatchListWindow(*client_, pictures_, log_);
         list_->setAttribute(Qt::WA_QuitOnClose, false);
         connect(list_, &WatchListWindow::LinkChosen, this, [this](const QString& link) {
             if (hooks_.LookUpLink) hooks_.LookUpLink(link);
@@ -78,6 +87,7 @@ void WatchDeskImpl::OpenWatchList(const QString& selectKey) {
         connect(list_, &WatchListWindow::WatchesChanged, this, &WatchDeskImpl::RefreshServiceState);
     }
     if (!selectKey.isEmpty()) list_->SelectItem(selectKey);
+    log_->Load();
     list_->show();
     list_->raise();
     list_->activateWindow();
@@ -94,6 +104,7 @@ void WatchDeskImpl::StartBackground(const ServiceLaunch& launch) {
     MakeTray();
     alerts_ = new AlertWatcher(
         *client_, [this](const TrayNotice& notice) { ShowNotice(notice); }, this);
+    alerts_->OnSeen([this](const QVector<AlertEntry>& seen) { log_->Add(seen); });
     stateTimer_ = new QTimer(this);
     stateTimer_->setInterval(kStateInterval);
     connect(stateTimer_, &QTimer::timeout, this, &WatchDeskImpl::RefreshServiceState);
@@ -118,6 +129,7 @@ void WatchDeskImpl::ServiceStartEnded(int outcome, const QString& problem) {
     }
     stateTimer_->start();
     RefreshServiceState();
+    log_->Load();
     alerts_->Start();
 }
 
@@ -146,10 +158,10 @@ void WatchDeskImpl::RefreshServiceState() {
 void WatchDeskImpl::MakeTray() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
-    tray_->setToolTip(QStringLiteral("比价"));
     auto* menu = new QMenu(mainWindow_);
     menu->setAccessibleName(QStringLiteral("托盘菜单"));
     menu->addAction(QStringLiteral("我的关注"), this, [this] { OpenWatchList(); });
+    alertsAction_ = menu->addAction(QStringLiteral("提醒记录"), this, [this] { OpenWatchList(); });
     menu->addAction(QStringLiteral("显示主窗口"), this, [this] {
         if (hooks_.ShowMainWindow) hooks_.ShowMainWindow();
     });
@@ -157,6 +169,7 @@ void WatchDeskImpl::MakeTray() {
         if (hooks_.Quit) hooks_.Quit();
     });
     tray_->setContextMenu(menu);
+    ShowUnreadCount();
     connect(tray_, &QSystemTrayIcon::messageClicked, this, &WatchDeskImpl::NoticeClicked);
     tray_->show();
 }
@@ -164,15 +177,37 @@ void WatchDeskImpl::MakeTray() {
 void WatchDeskImpl::ShowNotice(const TrayNotice& notice) {
     if (tray_) {
         noticeKey_ = notice.key;
+        noticeAlert_ = notice.alertId;
         tray_->showMessage(
             notice.title, notice.text, QSystemTrayIcon::Information,
             static_cast<int>(std::chrono::milliseconds(AlertWatcher::kDefaultGap).count()));
         return;
     }
-    if (hooks_.ShowAlertInStatusBar)
-        hooks_.ShowAlertInStatusBar(notice.title + QStringLiteral(":") + notice.text);
+    if (!popup_) {
+        popup_ = new AlertPopup(mainWindow_);
+        connect(popup_, &AlertPopup::ViewAsked, this,
+                [this](const QString& key) { OpenWatchList(key); });
+    }
+    popup_->Tell(notice);
 }
 
-void WatchDeskImpl::NoticeClicked() { OpenWatchList(noticeKey_); }
+void WatchDeskImpl::NoticeClicked() {
+    log_->MarkRead(noticeAlert_);
+    OpenWatchList(noticeKey_);
+}
+
+QString WatchDeskImpl::TrayToolTip() const {
+    const int unread = log_->UnreadCount();
+    return unread > 0 ? QStringLiteral("比价 - %1条未读提醒").arg(unread) : QStringLiteral("比价");
+}
+
+void WatchDeskImpl::ShowUnreadCount() {
+    const int unread = log_->UnreadCount();
+    if (alertsAction_) {
+        alertsAction_->setText(unread > 0 ? QStringLiteral("提醒记录(%1条未读)").arg(unread)
+                                          : QStringLiteral("提醒记录"));
+    }
+    if (tray_) tray_->setToolTip(TrayToolTip());
+}
 
 }  // namespace prixolo::watch

@@ -27,7 +27,16 @@ QString Signed(std::int64_t hundredths, const QString& suffix) {
     return sign + PriceText(hundredths) + suffix;
 }
 
+// In stock at or below the target the user set.
+bool AtTarget(const WatchEntry& watch) {
+    if (!watch.inStock || watch.status != QLatin1String("ok")) return false;
+    const auto price = PriceFen(watch.price);
+    const auto target = PriceFen(watch.settings.targetPrice);
+    return price && target && *price <= *target;
+}
+
 QString StatusText(const WatchEntry& watch) {
+    if (AtTarget(watch)) return QStringLiteral("已到目标价");
     if (watch.deal.raisedThenCut) return QStringLiteral("先涨后降");
     if (watch.status == QLatin1String("failing")) {
         return watch.statusReason.isEmpty() ? QStringLiteral("检查失败")
@@ -192,11 +201,12 @@ QVariant WatchListModel::data(const QModelIndex& index, int role) const {
                 if (change && *change > 0) return RiseColour();
                 if (change && *change < 0) return FallColour();
             }
+            if (statusColumn && AtTarget(watch)) return FallColour();
             if (statusColumn && watch.deal.raisedThenCut) return RiseColour();
             return {};
         }
         case Qt::ToolTipRole:
-            if (index.column() == kStatusColumn && watch.deal.raisedThenCut) {
+            if (index.column() == kStatusColumn && !AtTarget(watch) && watch.deal.raisedThenCut) {
                 return QStringLiteral("%1从%2元涨到%3元后又降价")
                     .arg(DateText(watch.deal.raisedAt), watch.deal.raisedFrom, watch.deal.raisedTo);
             }

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTime>
@@ -25,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include "lookup/watch/WatchServiceClient.h"
+#include "windows/watch/AlertListModel.h"
+#include "windows/watch/AlertLog.h"
 #include "windows/watch/PictureCache.h"
 #include "windows/watch/WatchCsv.h"
 #include "windows/watch/WatchDialog.h"
@@ -39,7 +42,7 @@ const QString kSettingsGroup = QStringLiteral("WatchListWindow");
 }  // namespace
 
 WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictures,
-                                 QWidget* parent)
+                                 AlertLog* alerts, QWidget* parent)
     : QWidget(parent, Qt::Window),
       client_(&client),
       pictures_(pictures),
@@ -49,7 +52,8 @@ WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictu
       export_(new QPushButton(QStringLiteral("导出CSV"), this)),
       table_(new QTableView(this)),
       status_(new QLabel(this)),
-      refreshTimer_(new QTimer(this)) {
+      refreshTimer_(new QTimer(this)),
+      alerts_(alerts) {
     setObjectName(QStringLiteral("WatchListWindow"));
     setWindowTitle(QStringLiteral("我的关注"));
     setAccessibleName(QStringLiteral("我的关注"));
@@ -97,11 +101,27 @@ WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictu
     top->addWidget(export_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(table_, 1);
+    if (alerts_) {
+        auto* split = new QSplitter(Qt::Vertical, this);
+        split->setObjectName(QStringLiteral("AlertSplitter"));
+        split->setChildrenCollapsible(false);
+        split->addWidget(table_);
+        split->addWidget(MakeAlertPanel());
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 1);
+        layout->addWidget(split, 1);
+    } else {
+        layout->addWidget(table_, 1);
+    }
     layout->addWidget(status_);
     setTabOrder(filter_, export_);
     setTabOrder(export_, table_);
-    setTabOrder(table_, status_);
+    if (alertTable_) {
+        setTabOrder(table_, alertTable_);
+        setTabOrder(alertTable_, status_);
+    } else {
+        setTabOrder(table_, status_);
+    }
 
     connect(filter_, &QLineEdit::textChanged, proxy_, &WatchListProxy::SetFilterText);
     connect(export_, &QPushButton::clicked, this, &WatchListWindow::AskForExport);
@@ -120,6 +140,63 @@ WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictu
 }
 
 WatchListWindow::~WatchListWindow() = default;
+
+QWidget* WatchListWindow::MakeAlertPanel() {
+    auto* panel = new QWidget(this);
+    alertHeading_ = new QLabel(panel);
+    alertHeading_->setObjectName(QStringLiteral("AlertHeading"));
+    auto* markRead = new QPushButton(QStringLiteral("全部标为已读"), panel);
+    markRead->setObjectName(QStringLiteral("MarkAllReadButton"));
+    markRead->setAccessibleName(QStringLiteral("全部标为已读"));
+    alertModel_ = new AlertListModel(*alerts_, this);
+    alertTable_ = new QTableView(panel);
+    alertTable_->setObjectName(QStringLiteral("AlertTable"));
+    alertTable_->setAccessibleName(QStringLiteral("提醒记录"));
+    alertTable_->setAccessibleDescription(
+        QStringLiteral("单击一条提醒,在上面的列表中选中它的商品并标为已读"));
+    alertTable_->setModel(alertModel_);
+    alertTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    alertTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    alertTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    alertTable_->setWordWrap(false);
+    alertTable_->verticalHeader()->hide();
+    alertTable_->horizontalHeader()->resizeSection(kAlertTimeColumn, 150);
+    alertTable_->horizontalHeader()->resizeSection(kAlertItemColumn, 260);
+    alertTable_->horizontalHeader()->resizeSection(kAlertPriceColumn, 200);
+    alertTable_->horizontalHeader()->setStretchLastSection(true);
+
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(alertHeading_, 1);
+    heading->addWidget(markRead);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(heading);
+    layout->addWidget(alertTable_, 1);
+
+    connect(markRead, &QPushButton::clicked, alerts_, &AlertLog::MarkAllRead);
+    connect(alertTable_, &QTableView::clicked, this, &WatchListWindow::ChooseAlert);
+    connect(alertTable_, &QTableView::activated, this, &WatchListWindow::ChooseAlert);
+    connect(alerts_, &AlertLog::Changed, this, &WatchListWindow::ShowUnreadCount);
+    ShowUnreadCount();
+    return panel;
+}
+
+void WatchListWindow::ShowUnreadCount() {
+    if (!alertHeading_ || !alerts_) return;
+    const int unread = alerts_->UnreadCount();
+    const QString text =
+        unread > 0 ? QStringLiteral("提醒记录(%1条未读)").arg(unread) : QStringLiteral("提醒记录");
+    alertHeading_->setText(text);
+    alertHeading_->setAccessibleName(text);
+}
+
+void WatchListWindow::ChooseAlert(const QModelIndex& index) {
+    if (!index.isValid() || !alerts_) return;
+    const QString key = index.data(AlertListModel::KeyRole).toString();
+    const auto id = index.data(AlertListModel::AlertIdRole).toLongLong();
+    if (!key.isEmpty()) SelectItem(key);
+    alerts_->MarkRead(id);
+}
 
 void WatchListWindow::Refresh() {
     if (!client_ || refreshing_) return;

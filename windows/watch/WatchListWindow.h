@@ -21,6 +21,8 @@ class QTimer;
 
 namespace prixolo::watch {
 
+class AlertListModel;
+class AlertLog;
 class PictureCache;
 class WatchListModel;
 class WatchListProxy;
@@ -30,8 +32,9 @@ class WatchListWindow : public QWidget {
     Q_OBJECT
 
   public:
+    // With an alert log, the window shows "提醒记录" below the list.
     explicit WatchListWindow(WatchServiceClient& client, PictureCache* pictures = nullptr,
-                             QWidget* parent = nullptr);
+                             AlertLog* alerts = nullptr, QWidget* parent = nullptr);
     ~WatchListWindow() override;
 
     static constexpr std::chrono::minutes kRefreshInterval{1};
@@ -45,6 +48,8 @@ class WatchListWindow : public QWidget {
 
     WatchListModel& Model() { return *model_; }
     QTableView& Table() { return *table_; }
+    // The alert list, when the window has an alert log.
+    QTableView* AlertTable() const { return alertTable_; }
 
   Q_SIGNALS:
     // The user chose a row (double-click or Enter): the main window looks its link up.
@@ -73,6 +78,9 @@ class WatchListWindow : public QWidget {
     void SaveLayout() const;
     void RestoreLayout();
     void FitColumnsToTexts();
+    QWidget* MakeAlertPanel();
+    void ShowUnreadCount();
+    void ChooseAlert(const QModelIndex& index);
 
     QPointer<WatchServiceClient> client_;
     QPointer<PictureCache> pictures_;
@@ -82,7 +90,11 @@ class WatchListWindow : public QWidget {
     QPushButton* export_;
     QTableView* table_;
     QLabel* status_;
+    AlertListModel* alertModel_ = nullptr;
+    QTableView* alertTable_ = nullptr;
+    QLabel* alertHeading_ = nullptr;
     QTimer* refreshTimer_;
+    QPointer<AlertLog> alerts_;
     QString pendingSelection_;
     bool refreshing_ = false;
     bool columnsToFit_ = false;  // no widths remembered or set by the user yet

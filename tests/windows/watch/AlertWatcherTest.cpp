@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "service/api/AlertJson.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/QtPrinters.h"
+#include "windows/watch/AlertLog.h"
 #include "windows/watch/AlertWatcher.h"
 
 namespace prixolo::watch {
@@ -127,6 +129,16 @@ class AlertWatcherTest : public ::testing::Test {
     void ShownByDesktop(std::int64_t id) {
         std::lock_guard lock(mutex_);
         raised_.at(static_cast<std::size_t>(id - 1)).shownBy = "desktop";
+    }
+    // The desktop channel's notification failed and its claim is given back.
+    void GivenBack(std::int64_t id) {
+        std::lock_guard lock(mutex_);
+        raised_.at(static_cast<std::size_t>(id - 1)).shownBy.reset();
+    }
+    void RaisedNow(std::int64_t id) {
+        std::lock_guard lock(mutex_);
+        raised_.at(static_cast<std::size_t>(id - 1)).at =
+            QDateTime::currentDateTimeUtc().toSecsSinceEpoch();
     }
     std::vector<std::int64_t> ClaimAsked() {
         std::lock_guard lock(mutex_);
@@ -264,6 +276,107 @@ TEST_F(AlertWatcherTest, ShowsOnlyTheAlertsItClaimsFromTheService) {
     EXPECT_EQ(shown.size(), 3u);
     EXPECT_EQ(ClaimAsked().size(), 4u);
     EXPECT_EQ(watcher.LastSeen(), 6);
+}
+
+// The desktop channel claims an alert before its notification and gives the claim back when the
+// notification fails: an alert shown elsewhere only moments ago is asked for again until it
+// settles, so one given back is still shown here, and once only.
+TEST_F(AlertWatcherTest, AnAlertWhoseDesktopClaimIsGivenBackIsShownHere) {
+    {
+        std::lock_guard lock(mutex_);
+        serveClaims_ = true;
+    }
+    Raise(3);
+    RaisedNow(1);
+    RaisedNow(2);
+    ShownByDesktop(1);
+    std::vector<TrayNotice> shown;
+    AlertWatcher watcher(*client_, [&](const TrayNotice& notice) { shown.push_back(notice); });
+    watcher.SetGap(std::chrono::milliseconds(20));
+    const auto poll = [&] {
+        bool answered = false;
+        watcher.Poll([&] { answered = true; });
+        return WaitUntil([&] { return answered; });
+    };
+    ASSERT_TRUE(poll());
+    ASSERT_TRUE(WaitUntil([&] { return shown.size() == 2; }));
+    EXPECT_EQ(watcher.LastSeen(), 0) << "the desktop's claim on 1 is not settled yet";
+
+    GivenBack(1);
+    ASSERT_TRUE(poll());
+    ASSERT_TRUE(WaitUntil([&] { return shown.size() == 3; }));
+    EXPECT_EQ(shown[2].title, QStringLiteral("商品1"));
+    EXPECT_EQ(watcher.LastSeen(), 3);
+    ASSERT_TRUE(poll());
+    QTest::qWait(100);
+    EXPECT_EQ(shown.size(), 3u) << "2 and 3 were shown already";
+
+    // After a restart, an alert shown here and still recent holds the last seen back but is not
+    // shown again; one the desktop showed long ago is settled at once.
+    QSettings().setValue(QStringLiteral("Alerts/lastSeenId"), 1);
+    std::vector<TrayNotice> afterRestart;
+    AlertWatcher restarted(*client_,
+                           [&](const TrayNotice& notice) { afterRestart.push_back(notice); });
+    Raise(1);
+    ShownByDesktop(4);
+    bool answered = false;
+    restarted.Poll([&] { answered = true; });
+    ASSERT_TRUE(WaitUntil([&] { return answered; }));
+    QTest::qWait(100);
+    EXPECT_TRUE(afterRestart.empty());
+    EXPECT_EQ(restarted.LastSeen(), 1) << "2, shown here a moment ago, is recent";
+}
+
+// 提醒记录: the service's alerts, newest first, whoever showed them; read marks survive a restart,
+// and alerts the program took before the log existed count as read.
+TEST_F(AlertWatcherTest, TheAlertLogKeepsEveryAlertAndWhatWasRead) {
+    Raise(4);
+    ShownByDesktop(2);
+    QSettings().setValue(QStringLiteral("Alerts/lastSeenId"), 1);
+    const auto ids = [](const AlertLog& log) {
+        std::vector<std::int64_t> listed;
+        for (const AlertEntry& alert : log.Alerts()) listed.push_back(alert.id);
+        return listed;
+    };
+    {
+        AlertLog log(*client_);
+        int changes = 0;
+        QObject::connect(&log, &AlertLog::Changed, [&] { ++changes; });
+        log.Load();
+        log.Load();
+        ASSERT_TRUE(WaitUntil([&] { return log.Alerts().size() == 4; }));
+        EXPECT_EQ(ids(log), (std::vector<std::int64_t>{4, 3, 2, 1}));
+        EXPECT_EQ(Asks(), 1u) << "the history is read once";
+        EXPECT_TRUE(log.IsRead(1));
+        EXPECT_EQ(log.UnreadCount(), 3) << "the desktop's showing is no reading";
+
+        log.MarkRead(3);
+        EXPECT_EQ(log.UnreadCount(), 2);
+        // What a fetch brings again replaces its entry; a new one comes first.
+        Raise(1);
+        AlertEntry again;
+        again.id = 3;
+        again.shown = true;
+        AlertEntry fifth;
+        fifth.id = 5;
+        log.Add({again, fifth});
+        EXPECT_EQ(ids(log), (std::vector<std::int64_t>{5, 4, 3, 2, 1}));
+        EXPECT_TRUE(log.Alerts()[2].shown);
+        EXPECT_EQ(log.UnreadCount(), 3);
+        EXPECT_GE(changes, 3);
+    }
+    {
+        AlertLog restarted(*client_);
+        restarted.Load();
+        ASSERT_TRUE(WaitUntil([&] { return restarted.Alerts().size() == 5; }));
+        EXPECT_TRUE(restarted.IsRead(3));
+        EXPECT_FALSE(restarted.IsRead(4));
+        restarted.MarkAllRead();
+        EXPECT_EQ(restarted.UnreadCount(), 0);
+    }
+    AlertLog again(*client_);
+    EXPECT_TRUE(again.IsRead(5));
+    EXPECT_FALSE(again.IsRead(6)) << "one raised later is new";
 }
 
 // A claim that fails for any reason shows every new alert: twice is better than never.
