@@ -12,8 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QSettings>
 #include <QTest>
 
@@ -21,6 +23,7 @@
 #include "service/api/AlertJson.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/QtPrinters.h"
+#include "windows/watch/AlertListModel.h"
 #include "windows/watch/AlertLog.h"
 #include "windows/watch/AlertWatcher.h"
 
@@ -340,6 +343,9 @@ TEST_F(AlertWatcherTest, TheAlertLogKeepsEveryAlertAndWhatWasRead) {
     };
     {
         AlertLog log(*client_);
+        AlertListModel table(log);
+        QAbstractItemModelTester tester(&table,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         int changes = 0;
         QObject::connect(&log, &AlertLog::Changed, [&] { ++changes; });
         log.Load();
@@ -364,6 +370,10 @@ TEST_F(AlertWatcherTest, TheAlertLogKeepsEveryAlertAndWhatWasRead) {
         EXPECT_TRUE(log.Alerts()[2].shown);
         EXPECT_EQ(log.UnreadCount(), 3);
         EXPECT_GE(changes, 3);
+        EXPECT_EQ(table.rowCount(), 5);
+        EXPECT_EQ(table.index(2, kAlertReadColumn).data().toString(), QStringLiteral("已读"));
+        EXPECT_TRUE(table.index(0, kAlertItemColumn).data(Qt::FontRole).value<QFont>().bold())
+            << "unread stands out";
     }
     {
         AlertLog restarted(*client_);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QFile>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -97,6 +99,74 @@ TEST(WatchListModelTest, FillsEveryColumnOfARow) {
               QStringLiteral("商品图片:手机"));
     EXPECT_EQ(model.headerData(kPictureColumn, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
               QStringLiteral("图片"));
+}
+
+TEST(WatchListModelTest, AnItemAtOrBelowItsTargetSaysSoInGreen) {
+    struct Case {
+        const char* name;
+        const char* price;
+        const char* target;
+        bool inStock;
+        const char* status;
+        const char* text;
+        bool raisedThenCut;
+    } const cases[] = {
+        {"below", "1799.00", "1800.00", true, "ok", "已到目标价", false},
+        {"at", "1799.00", "1799.00", true, "ok", "已到目标价", false},
+        {"above", "1799.00", "1798.99", true, "ok", "正常", false},
+        {"no target", "1799.00", "", true, "ok", "正常", false},
+        {"out of stock", "", "1800.00", false, "ok", "缺货", false},
+        {"failing keeps its reason", "1799.00", "1800.00", true, "failing", "检查失败", false},
+        {"the target before the rise", "1799.00", "1800.00", true, "ok", "已到目标价", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchEntry entry = Watch("jd:1", QStringLiteral("商品"));
+        entry.price = QString::fromLatin1(c.price);
+        entry.inStock = c.inStock;
+        entry.settings.targetPrice = QString::fromLatin1(c.target);
+        entry.status = QString::fromLatin1(c.status);
+        entry.deal.raisedThenCut = c.raisedThenCut;
+        WatchListModel model;
+        model.SetWatches({entry});
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(Cell(model, 0, kStatusColumn), text);
+        if (text == QStringLiteral("已到目标价")) {
+            EXPECT_EQ(model.index(0, kStatusColumn).data(Qt::ForegroundRole),
+                      QVariant(WatchListModel::FallColour()));
+            EXPECT_FALSE(model.index(0, kStatusColumn).data(Qt::ToolTipRole).isValid());
+        }
+    }
+}
+
+// The model and the proxy keep Qt's model rules through everything the window does to them.
+TEST(WatchListModelTest, KeepsTheModelRulesUnderTheTester) {
+    WatchListModel model;
+    WatchListProxy proxy;
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester modelTester(&model,
+                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester proxyTester(&proxy,
+                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
+    proxy.sort(kPriceColumn, Qt::AscendingOrder);
+
+    WatchEntry cheap = Watch("jd:1", QStringLiteral("耳机"));
+    cheap.price = QStringLiteral("99.00");
+    cheap.picture = QStringLiteral("https://example.invalid/1.jpg");
+    model.SetWatches({Watch("jd:2", QStringLiteral("电视")), cheap});
+    cheap.price = QStringLiteral("89.00");
+    model.SetWatches({Watch("jd:2", QStringLiteral("电视")), cheap});  // in place
+    QPixmap picture(8, 8);
+    picture.fill(Qt::red);
+    model.SetPicture(cheap.picture, picture);
+    proxy.SetFilterText(QStringLiteral("耳"));
+    EXPECT_EQ(proxy.rowCount(), 1);
+    proxy.SetFilterText({});
+    proxy.sort(kCheckedColumn, Qt::DescendingOrder);
+    model.SetWatches(
+        {Watch("jd:3", QStringLiteral("三")), Watch("jd:4", QStringLiteral("四")), cheap});
+    model.SetWatches({});
+    EXPECT_EQ(proxy.rowCount(), 0);
 }
 
 TEST(WatchListModelTest, ARefreshOfTheSameItemsChangesCellsInPlace) {
