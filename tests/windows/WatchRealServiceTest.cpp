@@ -289,8 +289,11 @@ TEST_F(WatchRealServiceTest, AlertsRaisedWhileTheProgramWasClosedAreToldAtItsSta
     ASSERT_TRUE(WaitUntil([&] {
         return popupText->text().count(QStringLiteral("已降到目标价")) == 2;
     })) << popupText->text().toStdString();
-    EXPECT_TRUE(popupText->text().contains(QStringLiteral("已降到目标价:现价4499.00元")));
-    EXPECT_TRUE(popupText->text().contains(QStringLiteral("已降到目标价:现价1099.00元")));
+    // Whether the service saw the first price before the fall decides the old price told.
+    EXPECT_TRUE(popupText->text().contains(QStringLiteral("4499.00元")))
+        << popupText->text().toStdString();
+    EXPECT_TRUE(popupText->text().contains(QStringLiteral("已降到目标价:现价1099.00元")))
+        << popupText->text().toStdString();
     EXPECT_EQ(CountShownAlerts(port), 2);
 
     form->Watches().OpenWatchList();
