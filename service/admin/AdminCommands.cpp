@@ -10,6 +10,7 @@
 #include "service/admin/Csv.h"
 #include "service/admin/VisibleText.h"
 #include "service/answer/RecordWriter.h"
+#include "service/http/BrowserPairing.h"
 #include "service/metrics/Metrics.h"
 
 namespace prixolo::service {
@@ -232,6 +233,13 @@ int ListItems(AdminContext& context, std::chrono::seconds pauseAfter, int emptie
                     << "\t" << VisibleText(status.title) << "\t" << VisibleText(status.lastError)
                     << "\n";
     }
+    return 0;
+}
+
+int PrintPairingCode(AdminContext& context, PairingStore& pairing) {
+    const std::string code = BrowserPairing(pairing).IssueCode(context.now);
+    context.out << "浏览器助手配对码: " << code << "\n在 " << kPairingCodeLifetime / 60
+                << " 分钟内把它填入 Prixolo 助手的设置页, 只能使用一次." << std::endl;
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "service/answer/ItemKeys.h"
 #include "service/store/AdminView.h"
+#include "service/store/PairingStore.h"
 
 namespace prixolo::service {
 
@@ -35,5 +36,7 @@ int ExportCsv(AdminContext& context, const std::string& link);
 // Items with their last check, last price and failures; first the shops whose rule looks broken:
 // their six most recently checked items all parsed to nothing.
 int ListItems(AdminContext& context, std::chrono::seconds pauseAfter, int emptiesForBrokenRule);
+// Prints a new one-time code that pairs the browser helper with the service.
+int PrintPairingCode(AdminContext& context, PairingStore& pairing);
 
 }  // namespace prixolo::service

@@ -143,6 +143,10 @@ int Serve(const ServeOptions& options) {
         if (delivery) scheduler.AddListener(*delivery);
         ApiRoutes api(*store, *store, answers, clock, CompiledShopHosts(), std::move(access));
         scheduler.AddListener(api.Views());
+        // What the browser helper reports is written as a look is, and heard of likewise.
+        api.ServeBrowserHelper(*store, *store, [&collector] { return collector.Current(); });
+        api.AddListener(answers);
+        if (delivery) api.AddListener(*delivery);
         // Before the first request: the list's first answer then needs no store reads.
         api.KeepWatchList();
         Routes routes(answers, api, *store, metrics, clock, schedule);

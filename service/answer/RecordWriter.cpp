@@ -126,6 +126,17 @@ std::string EscapedText(const std::string& utf8) {
     return out;
 }
 
+std::string WriteBrowserHelperHint() {
+    std::string out = R"({"Items":[{"Title":")";
+    AppendEscapedText(out, kBrowserHelperHint);
+    // The lookup cuts a field up to the next "\",\"" after its first character, so no field may
+    // be empty: an empty price would show the markers after it.
+    out += R"(","Price":"--","LargeImageUrl":" ","Shop":")";
+    AppendEscapedText(out, ShopRow(Shop::Taobao).displayName);
+    out += R"("}],"Prices":[]})";
+    return out;
+}
+
 std::string EscapedUrl(const std::string& url) {
     std::string out;
     out.reserve(url.size() + 8);
@@ -134,7 +145,9 @@ std::string EscapedUrl(const std::string& url) {
 }
 
 std::string WriteRecord(const ItemRecord& record, std::chrono::seconds offset) {
-    if (record.points.empty()) return "{}";
+    if (record.points.empty()) {
+        return record.key.ref.shop == Shop::Taobao ? WriteBrowserHelperHint() : "{}";
+    }
     const std::string_view shopName = ShopRow(record.key.ref.shop).displayName;
     std::string out;
     // Room for all of it at once: escapes take at most six bytes per byte of UTF-8, a URL byte at

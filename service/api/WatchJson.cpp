@@ -91,6 +91,7 @@ void WriteWatch(JsonWriter& json, const WatchView& watch) {
     }
     json.Key("notify_restock").Bool(watch.settings.notifyRestock);
     WriteTime(json.Key("last_checked"), watch.item.lastChecked);
+    WriteTime(json.Key("seen_in_browser"), watch.item.seenInBrowser);
     json.Key("status").String(HealthName(watch.health));
     json.Key("status_reason");
     if (watch.health == WatchHealth::Failing) {
@@ -118,6 +119,7 @@ std::string ItemJsonText(const ItemSummary& item, const std::vector<HistoryPoint
     WriteDated(json.Key("lowest"), item.lowest);
     WriteDated(json.Key("highest"), item.highest);
     WriteTime(json.Key("last_checked"), item.lastChecked);
+    WriteTime(json.Key("seen_in_browser"), item.seenInBrowser);
     json.Key("points").BeginArray();
     for (const HistoryPoint& point : points) {
         json.BeginObject();

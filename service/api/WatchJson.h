@@ -26,6 +26,8 @@ struct ItemSummary {
     std::optional<DatedPrice> lowest;   // over the whole history
     std::optional<DatedPrice> highest;  // over the whole history
     std::optional<Seconds> lastChecked;
+    // When the shopper's browser last showed the item to the browser helper.
+    std::optional<Seconds> seenInBrowser;
 };
 
 enum class WatchHealth { Ok, Failing, Gone, ShopOff };
@@ -46,7 +48,8 @@ struct WatchView {
 void WriteDeal(JsonWriter& json, const DealVerdict& deal);
 
 // {"key","link","title","picture","price","in_stock","price_when_watched","watched_at","lowest",
-//  "highest","target_price","drop_percent","notify_restock","last_checked","status",
+//  "highest","target_price","drop_percent","notify_restock","last_checked","seen_in_browser",
+//  "status",
 //  "status_reason","deal"}; status is "ok", "failing" (with the reason), "gone" or "shop_off".
 void WriteWatch(JsonWriter& json, const WatchView& watch);
 // {"watches":[...]}

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <type_traits>
 
 #include "service/admin/AdminCommands.h"
 #include "service/admin/Serve.h"
@@ -30,7 +31,13 @@ int WithStore(const std::string& database, Command command) {
         std::unique_ptr<Store> store = OpenStore(database.empty() ? DefaultDatabase() : database);
         AdminContext context{*store, CompiledShopHosts(), ToSeconds(SystemClock().Now()), std::cout,
                              std::cerr};
-        const int status = command(context);
+        int status = 0;
+        // Pairing is no view of the items: a command that needs it is handed that role too.
+        if constexpr (std::is_invocable_v<Command, AdminContext&, PairingStore&>) {
+            status = command(context, *store);
+        } else {
+            status = command(context);
+        }
         return FinishOutput(std::cout, std::cerr) ? status : 1;
     } catch (const std::exception& error) {
         std::cerr << "prixolo-service: " << error.what() << std::endl;
@@ -119,6 +126,7 @@ struct AdminCommandLine {
     CLI::App* importCsv = nullptr;
     CLI::App* exportCsv = nullptr;
     CLI::App* list = nullptr;
+    CLI::App* pair = nullptr;
 };
 
 void AddAdminCommands(CLI::App& app, AdminCommandLine& admin) {
@@ -142,6 +150,9 @@ void AddAdminCommands(CLI::App& app, AdminCommandLine& admin) {
 
     admin.list = app.add_subcommand("list", "列出跟踪的商品");
     AddDatabaseOption(*admin.list, admin.database);
+
+    admin.pair = app.add_subcommand("pair", "显示一次性配对码, 用来连接浏览器助手");
+    AddDatabaseOption(*admin.pair, admin.database);
 }
 
 // The exit code of the admin command given, or nothing when none was.
@@ -168,6 +179,11 @@ std::optional<int> RunAdminCommand(const AdminCommandLine& admin) {
         const ScheduleSettings defaults;
         return WithStore(database, [&](AdminContext& c) {
             return ListItems(c, defaults.pauseAfter, defaults.emptiesForBrokenRule);
+        });
+    }
+    if (admin.pair->parsed()) {
+        return WithStore(database, [](AdminContext& c, PairingStore& pairing) {
+            return PrintPairingCode(c, pairing);
         });
     }
     return std::nullopt;

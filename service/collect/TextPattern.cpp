@@ -18,6 +18,7 @@ struct TextPattern::Compiled {
     pcre* code = nullptr;
     pcre_extra* extra = nullptr;
     int groups = 0;
+    std::string source;
     ~Compiled() {
         if (extra) pcre_free_study(extra);
         if (code) pcre_free(code);
@@ -31,6 +32,7 @@ TextPattern::TextPattern(const std::string& pattern) {
     compiled->code = pcre_compile(pattern.c_str(), PCRE_UTF8 | PCRE_NO_UTF8_CHECK, &error,
                                   &errorOffset, nullptr);
     if (!compiled->code) throw std::invalid_argument(error ? error : "invalid regular expression");
+    compiled->source = pattern;
     compiled->extra = pcre_study(compiled->code, 0, &error);
     if (!compiled->extra) {
         // Nothing to study: an empty block only to carry the limits.
@@ -46,6 +48,11 @@ TextPattern::TextPattern(const std::string& pattern) {
 }
 
 TextPattern::~TextPattern() = default;
+const std::string& TextPattern::Source() const {
+    static const std::string kNone;
+    return compiled_ ? compiled_->source : kNone;
+}
+
 TextPattern::TextPattern(const TextPattern&) = default;
 TextPattern& TextPattern::operator=(const TextPattern&) = default;
 TextPattern::TextPattern(TextPattern&&) noexcept = default;

@@ -28,6 +28,8 @@ class TextPattern {
     bool Matches(const std::string& utf8Text) const { return Find(utf8Text).has_value(); }
     // The text with the first whole match cut out; the text as it is when nothing matches.
     std::string Remove(const std::string& utf8Text) const;
+    // The expression as written in the rules file.
+    const std::string& Source() const;
 
   private:
     // Start and end of the first match's group (or of the whole match).

@@ -57,8 +57,7 @@ std::string ReadApiToken(const std::string& path) {
     return token;
 }
 
-bool ApiAccess::Allows(std::string_view authorization) const {
-    if (!token_) return true;
+bool CarriesBearerToken(std::string_view authorization, std::string_view token) {
     // The scheme's name is case-insensitive; the token is not.
     const std::string_view scheme = authorization.substr(0, kBearer.size());
     if (scheme.size() != kBearer.size() ||
@@ -68,7 +67,11 @@ bool ApiAccess::Allows(std::string_view authorization) const {
         })) {
         return false;
     }
-    return SameText(authorization.substr(kBearer.size()), *token_);
+    return SameText(authorization.substr(kBearer.size()), token);
+}
+
+bool ApiAccess::Allows(std::string_view authorization) const {
+    return !token_ || CarriesBearerToken(authorization, *token_);
 }
 
 ApiAccess ApiAccessFor(const std::string& host, const std::string& tokenFile,

@@ -28,6 +28,10 @@ bool IsLoopbackHost(const std::string& host);
 // ASCII characters (a final newline is dropped). Throws ApiTokenError otherwise.
 std::string ReadApiToken(const std::string& path);
 
+// True when the Authorization header's value is "Bearer <token>" with exactly this token,
+// compared in constant time.
+bool CarriesBearerToken(std::string_view authorization, std::string_view token);
+
 class ApiAccess {
   public:
     // No token: every request that is no web page's is let in (the listen address is

@@ -5,12 +5,17 @@
 #include <charconv>
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "service/api/AlertJson.h"
 #include "service/api/JsonWriter.h"
 #include "service/api/ShownRequest.h"
 #include "service/api/WatchRequest.h"
 #include "service/http/ApiTarget.h"
+#include "service/http/ObservationRequest.h"
+#include "service/http/ShopTableJson.h"
 #include "service/store/ItemPageLink.h"
+#include "service/watch/WatchTexts.h"
 
 namespace prixolo::service {
 
@@ -21,6 +26,10 @@ constexpr std::string_view kWatches = "/api/v1/watches";
 constexpr std::string_view kItems = "/api/v1/items";
 constexpr std::string_view kAlerts = "/api/v1/alerts";
 constexpr std::string_view kAlertsShown = "/api/v1/alerts/shown";
+constexpr std::string_view kShopsPath = "/api/v1/shops";
+constexpr std::string_view kObservations = "/api/v1/observations";
+constexpr std::string_view kPairingCodes = "/api/v1/pairing-codes";
+constexpr std::string_view kPair = "/api/v1/pair";
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -95,11 +104,12 @@ Reply ApiRoutes::Error(int status, std::string_view message) {
 }
 
 Reply ApiRoutes::Handle(const HttpRequest& request) {
-    if (const std::optional<std::string> refusal =
-            access_.Pages().Refusal(request.host, request.origin)) {
-        return Error(403, *refusal);
-    }
-    if (!access_.Allows(request.authorization)) {
+    std::optional<std::string> refusal = access_.Pages().Refusal(request.host, request.origin);
+    // An extension's origin that is not let in by name: its pairing decides, below.
+    const bool pairedByToken =
+        refusal && IsExtensionOrigin(request.origin) && !access_.Pages().Refusal(request.host, {});
+    if (refusal && !pairedByToken) return Error(403, *refusal);
+    if (!pairedByToken && !access_.Allows(request.authorization)) {
         Reply reply = Error(401, "a valid \"Authorization: Bearer <token>\" header is required");
         reply.headers.emplace_back("WWW-Authenticate", "Bearer");
         return reply;
@@ -108,6 +118,9 @@ Reply ApiRoutes::Handle(const HttpRequest& request) {
         return Error(415, "a request body must be sent as \"Content-Type: application/json\"");
     }
     try {
+        if (pairedByToken) {
+            if (std::optional<Reply> refused = RefuseUnpaired(request)) return std::move(*refused);
+        }
         return Route(request);
     } catch (const std::exception& error) {
         // The path only: the query may hold what a user typed.
@@ -117,6 +130,27 @@ Reply ApiRoutes::Handle(const HttpRequest& request) {
         return Error(500, "internal error");
     }
 }
+
+std::optional<Reply> ApiRoutes::RefuseUnpaired(const HttpRequest& request) {
+    const std::string_view target = request.target;
+    const std::string_view path = target.substr(0, target.find('?'));
+    // Any extension may read the shops table and hand in a code; none may ask for codes.
+    if (path == kShopsPath || path == kPair) return std::nullopt;
+    if (path == kPairingCodes) return Error(403, "pairing codes are for the program only");
+    if (pairing_ && pairing_->Admits(std::string(request.origin), request.authorization))
+        return std::nullopt;
+    // As for any origin not let in: the extension is refused, not asked for a password.
+    return Error(403, "this browser helper is not paired with the service");
+}
+
+void ApiRoutes::ServeBrowserHelper(CollectQueue& observations, PairingStore& pairing,
+                                   std::function<std::shared_ptr<const ShopRules>()> rules) {
+    observations_ = &observations;
+    pairing_ = std::make_unique<BrowserPairing>(pairing);
+    rules_ = std::move(rules);
+}
+
+void ApiRoutes::AddListener(ItemRecordedListener& listener) { listeners_.push_back(&listener); }
 
 Reply ApiRoutes::Route(const HttpRequest& request) {
     const std::string_view method = request.method;
@@ -147,6 +181,22 @@ Reply ApiRoutes::Route(const HttpRequest& request) {
     if (path == kAlertsShown) {
         if (method != "POST") return MethodNotAllowed("POST");
         return ClaimShown(request);
+    }
+    if (path == kShopsPath) {
+        if (!IsGet(method)) return MethodNotAllowed("GET, HEAD");
+        return Shops();
+    }
+    if (path == kObservations) {
+        if (method != "POST") return MethodNotAllowed("POST");
+        return PostObservation(request);
+    }
+    if (path == kPairingCodes) {
+        if (method != "POST") return MethodNotAllowed("POST");
+        return IssuePairingCode();
+    }
+    if (path == kPair) {
+        if (method != "POST") return MethodNotAllowed("POST");
+        return Pair(request);
     }
     return Error(404, "no such endpoint");
 }
@@ -275,6 +325,83 @@ Reply ApiRoutes::ClaimShown(const HttpRequest& request) {
     return Json(
         200, ClaimedJsonText(watches_.ClaimAlertsShown(std::get<std::vector<std::int64_t>>(parsed),
                                                        kShownByProgram, clock_.Now())));
+}
+
+}  // namespace prixolo::service
+
+namespace prixolo::service {
+
+Reply ApiRoutes::NoBrowserHelper() { return Error(404, "the browser helper is not served here"); }
+
+Reply ApiRoutes::Shops() {
+    const std::shared_ptr<const ShopRules> rules = rules_ ? rules_() : nullptr;
+    if (!rules) return NoBrowserHelper();
+    return Json(200, ShopTableJsonText(*rules, hosts_));
+}
+
+Reply ApiRoutes::PostObservation(const HttpRequest& request) {
+    if (!observations_) return NoBrowserHelper();
+    std::variant<ObservationRequest, ApiRefusal> parsed = ParseObservationRequest(request.body);
+    if (const auto* refusal = std::get_if<ApiRefusal>(&parsed)) {
+        return Error(refusal->status, refusal->message);
+    }
+    const ObservationRequest& seen = std::get<ObservationRequest>(parsed);
+    const std::optional<ItemKey> key = KeyOfUserLink(seen.link, hosts_);
+    if (!key) return Error(400, kUnknownLink);
+    const Seconds now = Now();
+    if (!observationRate_.Admit(key->Text(), now)) {
+        return Error(429, "this item was reported too often; try again in a minute");
+    }
+    std::optional<ItemStatus> status = records_.ReadStatus(*key);
+    if (!status) {
+        switch (answers_.AdmitEnrolment(request.clientAddress)) {
+            case LookupAnswers::Admission::Admitted:
+                break;
+            case LookupAnswers::Admission::TooOften:
+                return Error(429, "too many new items from this address; try again in a minute");
+            case LookupAnswers::Admission::Full:
+                return Error(503, "the service tracks as many items as it may");
+        }
+        if (records_.Enrol(*key, now)) answers_.Enrolled();
+        status = records_.ReadStatus(*key);
+        if (!status) return Error(500, "the item was not kept");
+    }
+    observations_->RecordBrowserObservation(status->itemId, seen.observation, now);
+    views_.ItemRecorded(*key);
+    for (ItemRecordedListener* listener : listeners_) listener->ItemRecorded(*key);
+    return Item(*key);
+}
+
+Reply ApiRoutes::IssuePairingCode() {
+    if (!pairing_) return NoBrowserHelper();
+    const Seconds now = Now();
+    const std::string code = pairing_->IssueCode(now);
+    JsonWriter json;
+    json.BeginObject()
+        .Key("code")
+        .String(code)
+        .Key("expires_at")
+        .String(UtcTimeText(now + kPairingCodeLifetime))
+        .EndObject();
+    return Json(201, json.Take());
+}
+
+Reply ApiRoutes::Pair(const HttpRequest& request) {
+    if (!IsExtensionOrigin(request.origin)) {
+        return Error(403, "only a browser extension pairs with the service");
+    }
+    const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || body.size() != 1 || !body.contains("code") ||
+        !body["code"].is_string()) {
+        return Error(400, "the body must be {\"code\": \"<the pairing code>\"}");
+    }
+    if (!pairing_) return NoBrowserHelper();
+    const std::optional<std::string> token =
+        pairing_->Pair(std::string(request.origin), body["code"].get<std::string>(), Now());
+    if (!token) return Error(403, "the pairing code is wrong or has expired");
+    JsonWriter json;
+    json.BeginObject().Key("token").String(*token).EndObject();
+    return Json(200, json.Take());
 }
 
 }  // namespace prixolo::service

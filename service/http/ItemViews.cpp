@@ -53,6 +53,7 @@ ItemSummary SummaryOf(const ItemRecord& record, const std::optional<ItemStatus>&
         }
     }
     if (status) summary.lastChecked = status->lastCheckedAt;
+    if (status) summary.seenInBrowser = status->seenInBrowserAt;
     return summary;
 }
 

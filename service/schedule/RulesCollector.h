@@ -23,9 +23,10 @@ class RulesCollector : public ItemCollector {
     // Reads the file again. Returns an empty string on success, else the reason it was refused.
     std::string Reload();
 
-  private:
+    // The rules in use; a reload does not change what a caller holds.
     std::shared_ptr<const ShopRules> Current() const;
 
+  private:
     const std::string path_;
     mutable std::mutex mutex_;
     std::shared_ptr<const ShopRules> rules_;

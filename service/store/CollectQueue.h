@@ -36,6 +36,11 @@ class CollectQueue {
     // the watch's new state and the alerts it raises (WatchList); releases the lease.
     virtual void RecordObservation(std::int64_t itemId, const Observation& observation,
                                    Seconds checkedAt, Seconds nextCheckAt) = 0;
+    // Records what the shopper's browser showed of the item at `seenAt` as RecordObservation
+    // records a look (a point only on a change, the watch's alerts in the same transaction) and
+    // marks the item as seen in the browser then; the collector's schedule and lease stay.
+    virtual void RecordBrowserObservation(std::int64_t itemId, const Observation& observation,
+                                          Seconds seenAt) = 0;
     // Records a failed look (never a point); releases the lease.
     virtual void RecordFailure(std::int64_t itemId, CollectOutcome outcome,
                                const std::string& detail, Seconds checkedAt,

@@ -43,6 +43,8 @@ struct ItemStatus {
     std::string lastError;                      // for people: what went wrong, with the outcome
     std::optional<CollectOutcome> lastOutcome;  // how the last look ended; none before the first
     Seconds nextCheckAt = 0;
+    // When the shopper's browser last showed the item's page to the browser helper; none before.
+    std::optional<Seconds> seenInBrowserAt;
     bool paused = false;
     bool gone = false;
 };

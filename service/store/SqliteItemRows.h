@@ -31,7 +31,8 @@ inline SqliteStatement& BindKey(SqliteStatement& statement, int first, const Ite
 // An item's status columns (of item), in the order StatusFromRow reads them.
 inline constexpr const char* kSqliteStatusColumns =
     "id, shop, shop_code, shop_item_id, title, last_requested_at, last_checked_at, cur_price_fen,"
-    " fail_count, last_error, next_check_at, gone, last_outcome";
+    " fail_count, last_error, next_check_at, gone, last_outcome, seen_in_browser_at";
+inline constexpr int kSqliteStatusColumnCount = 14;
 
 // Reads kSqliteStatusColumns from column `first` on.
 inline ItemStatus StatusFromRow(const SqliteStatement& row, int first) {
@@ -47,6 +48,7 @@ inline ItemStatus StatusFromRow(const SqliteStatement& row, int first) {
     status.nextCheckAt = row.Int(first + 10);
     status.gone = row.Int(first + 11) != 0;
     status.lastOutcome = OutcomeFromName(row.Text(first + 12));
+    status.seenInBrowserAt = row.OptionalInt(first + 13);
     return status;
 }
 

@@ -160,6 +160,18 @@ CREATE TABLE channel_registration(
   PRIMARY KEY(channel, instance)) WITHOUT ROWID;
 CREATE INDEX alert_held ON alert(id) WHERE shown_by IS NOT NULL AND shown_at IS NULL;
 )sql",
+    // The browser helper: when the shopper's browser last showed an item, the one-time pairing
+    // codes and the helpers paired.
+    R"sql(
+ALTER TABLE item ADD COLUMN seen_in_browser_at INTEGER;
+CREATE TABLE pairing_code(
+  code TEXT PRIMARY KEY,
+  expires_at INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE paired_browser(
+  origin TEXT PRIMARY KEY,
+  token TEXT NOT NULL,
+  paired_at INTEGER NOT NULL) WITHOUT ROWID;
+)sql",
 };
 
 }  // namespace

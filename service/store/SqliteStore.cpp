@@ -242,6 +242,16 @@ std::vector<ClaimedItem> SqliteStore::ClaimDue(Seconds now, int limit, const std
 
 void SqliteStore::RecordObservation(std::int64_t itemId, const Observation& observation,
                                     Seconds checkedAt, Seconds nextCheckAt) {
+    WriteObservation(itemId, observation, checkedAt, nextCheckAt);
+}
+
+void SqliteStore::RecordBrowserObservation(std::int64_t itemId, const Observation& observation,
+                                           Seconds seenAt) {
+    WriteObservation(itemId, observation, seenAt, std::nullopt);
+}
+
+void SqliteStore::WriteObservation(std::int64_t itemId, const Observation& observation, Seconds at,
+                                   std::optional<Seconds> nextCheckAt) {
     const bool inStock =
         observation.availability == Availability::InStock && observation.priceFen.has_value();
     const std::optional<std::int64_t> price =
@@ -263,26 +273,31 @@ void SqliteStore::RecordObservation(std::int64_t itemId, const Observation& obse
         if (changed) points = UnpackPoints(current.Blob(5));
         current.Reset();
         if (changed) {
-            PutPoint(points, PricePoint{checkedAt, price});
+            PutPoint(points, PricePoint{at, price});
             WritePoints(writer_, itemId, points);
         }
-        SqliteStatement update(
-            writer_,
+        const char* const seen =
+            "UPDATE item SET title = CASE WHEN ?1 = '' THEN title ELSE ?1 END,"
+            " image_url = CASE WHEN ?2 = '' THEN image_url ELSE ?2 END,"
+            " cur_price_fen = coalesce(?3, cur_price_fen), cur_state = ?4,"
+            " seen_in_browser_at = ?5 WHERE id = ?7";
+        const char* const collected =
             "UPDATE item SET title = CASE WHEN ?1 = '' THEN title ELSE ?1 END,"
             " image_url = CASE WHEN ?2 = '' THEN image_url ELSE ?2 END,"
             " cur_price_fen = coalesce(?3, cur_price_fen), cur_state = ?4,"
             " last_checked_at = ?5, last_success_at = ?5, next_check_at = ?6, fail_count = 0,"
             " last_error = '', last_outcome = 'ok', gone = 0, lease_owner = '', lease_until = 0"
-            " WHERE id = ?7");
+            " WHERE id = ?7";
+        SqliteStatement update(writer_, nextCheckAt ? collected : seen);
         update.Bind(1, observation.title)
             .Bind(2, observation.imageUrl)
             .Bind(3, price)
             .Bind(4, std::int64_t{state})
-            .Bind(5, checkedAt)
-            .Bind(6, nextCheckAt)
+            .Bind(5, at)
+            .Bind(6, nextCheckAt.value_or(0))
             .Bind(7, itemId)
             .Run();
-        ObserveWatched(itemId, key, ItemObservation{checkedAt, price});
+        ObserveWatched(itemId, key, ItemObservation{at, price});
     });
 }
 

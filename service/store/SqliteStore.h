@@ -61,6 +61,8 @@ class SqliteStore : public Store {
                                       std::chrono::seconds lease, Seconds askedSince) override;
     void RecordObservation(std::int64_t itemId, const Observation& observation, Seconds checkedAt,
                            Seconds nextCheckAt) override;
+    void RecordBrowserObservation(std::int64_t itemId, const Observation& observation,
+                                  Seconds seenAt) override;
     void RecordLooks(std::int64_t itemId, const std::string& title,
                      const std::string& imageUrl) override;
     void RecordFailure(std::int64_t itemId, CollectOutcome outcome, const std::string& detail,
@@ -92,6 +94,13 @@ class SqliteStore : public Store {
                                const DeliveryAttempt& attempt) override;
     DeliveryCounts CountDeliveries() override;
 
+    // Pairing a browser helper (SqlitePairingStore.cpp).
+    void AddPairingCode(const std::string& code, Seconds now, Seconds expiresAt) override;
+    bool TakePairingCode(const std::string& code, Seconds now) override;
+    void DropPairingCodes() override;
+    void PairBrowser(const PairedBrowser& browser) override;
+    std::optional<PairedBrowser> ReadPairedBrowser(const std::string& origin) override;
+
   private:
     // A reader connection, back to the idle ones when done.
     class ReaderLease {
@@ -115,6 +124,9 @@ class SqliteStore : public Store {
     std::invoke_result_t<Work&> Write(Work&& work);
     // In the writer's open transaction: the item's id, the item created due at `now` when it is
     // new (then `created`).
+    // A look (with the collector's next check) or what a browser showed (without).
+    void WriteObservation(std::int64_t itemId, const Observation& observation, Seconds at,
+                          std::optional<Seconds> nextCheckAt);
     std::int64_t EnsureItem(const ItemKey& key, Seconds now, bool& created);
     // In the writer's open transaction: Enrol's work, and the item's id.
     std::int64_t EnrolItem(const ItemKey& key, Seconds now, bool& created);

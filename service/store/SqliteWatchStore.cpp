@@ -241,7 +241,7 @@ std::vector<WatchedItem> SqliteStore::ReadWatchedItems() {
     std::vector<WatchedItem> items;
     {
         constexpr int kStatus = kStoredWatchColumnCount;
-        constexpr int kImage = kStatus + 13;
+        constexpr int kImage = kStatus + kSqliteStatusColumnCount;
         constexpr int kPoints = kImage + 1;
         SqliteStatement rows(*reader,
                              (std::string(kStoredWatchSelect) + ", " + kSqliteStatusColumns +

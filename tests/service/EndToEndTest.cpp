@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "service/answer/RecordWriter.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/QtPrinters.h"
 
@@ -105,16 +106,21 @@ TEST_F(EndToEndTest, ItemsOfEveryOpenShopAreCollectedOnTheirFirstLookup) {
     }
 }
 
-TEST_F(EndToEndTest, ClosedShopsAndUnknownLinksAnswerTheEmptyRecord) {
+TEST_F(EndToEndTest, UnknownLinksAnswerTheEmptyRecordAndTaobaoItemsWithoutAPointTheHelpersHint) {
     StartService({"--first-wait", "500"});
-    for (const std::string& link :
-         {std::string("http://item.taobao.com/item.htm?id=") + testing::fake_items::kTaobao,
-          std::string("http://item.jd.com/abc.html")}) {
-        const FakeDisplay display = Lookup(link);
-        EXPECT_EQ(display.priceLines, QStringList({QStringLiteral("暂时无法查询该商品"),
-                                                   QStringLiteral("请尽量使用淘宝天猫或京东")}))
-            << link;
-    }
+    const FakeDisplay unknown = Lookup("http://item.jd.com/abc.html");
+    EXPECT_EQ(unknown.priceLines, QStringList({QStringLiteral("暂时无法查询该商品"),
+                                               QStringLiteral("请尽量使用淘宝天猫或京东")}));
+
+    // The shop is closed to the collector: what the user sees says how its prices come in,
+    // and nothing else on the window contradicts it.
+    const FakeDisplay taobao =
+        Lookup(std::string("http://item.taobao.com/item.htm?id=") + testing::fake_items::kTaobao);
+    EXPECT_EQ(taobao.title, QString::fromUtf8(kBrowserHelperHint));
+    EXPECT_EQ(taobao.priceCaption, QStringLiteral("价格趋势[当前价格:--元]"));
+    EXPECT_TRUE(taobao.priceLines.isEmpty()) << taobao.priceLines.join(u'|').toStdString();
+    EXPECT_TRUE(taobao.loadedPictures.isEmpty());
+    EXPECT_TRUE(taobao.messages.isEmpty()) << taobao.messages.join(u'|').toStdString();
     EXPECT_EQ(BodyOf(HttpGet(service_->Port(), "/health")), "ok\n");
 }
 

@@ -36,6 +36,31 @@ TEST(RecordWriterTest, NoPointYetIsTheEmptyRecord) {
     EXPECT_EQ(WriteRecord(record, std::chrono::seconds(0)), "{}");
 }
 
+TEST(RecordWriterTest, ATaobaoItemWithNoPointYetTellsWhatToDoInItsTitleAlone) {
+    ItemRecord record = JdRecord();
+    record.key.ref = ItemRef{Shop::Taobao, "562283240178", ""};
+    record.points.clear();
+    const std::string body = WriteRecord(record, std::chrono::seconds(0));
+    ASSERT_NE(body, "{}");
+    const QString text = QString::fromLatin1(body.data(), static_cast<qsizetype>(body.size()));
+    QString title;
+    DecodeUnicodeEscapes(TextBetween(text, QStringLiteral("\"Title\":\""), QStringLiteral("\",\"")),
+                         title);
+    EXPECT_EQ(title.toStdString(), kBrowserHelperHint);
+    EXPECT_TRUE(title.contains(QStringLiteral("Prixolo 助手")));
+    // No price, no picture and no price line that could contradict it.
+    EXPECT_EQ(TextBetween(text, QStringLiteral("\"Price\":\""), QStringLiteral("\",\"")),
+              QStringLiteral("--"));
+    EXPECT_EQ(TextBetween(text, QStringLiteral("\"LargeImageUrl\":\""), QStringLiteral("\",\"")),
+              QStringLiteral(" "));
+    EXPECT_EQ(TextBetween(text, QStringLiteral("\"Prices\":"), QStringLiteral("]}")),
+              QStringLiteral("["));
+
+    record.points = {{kNow, 14900}};
+    EXPECT_NE(WriteRecord(record, std::chrono::seconds(0)).find("149.00"), std::string::npos)
+        << "once seen, the record is the item's own";
+}
+
 TEST(RecordWriterTest, LeavesOutOutOfStockPointsAndPointsPast2038) {
     ItemRecord record = JdRecord();
     record.points = {

@@ -51,7 +51,8 @@ inline ItemKey KeyAt(const PgResult& result, int row, int shopColumn) {
 // An item's status columns (of item), in the order StatusAt reads them.
 inline constexpr const char* kPgStatusColumns =
     "id, shop, shop_code, shop_item_id, title, last_requested_at, last_checked_at, cur_price_fen,"
-    " fail_count, last_error, next_check_at, gone, last_outcome";
+    " fail_count, last_error, next_check_at, gone, last_outcome, seen_in_browser_at";
+inline constexpr int kPgStatusColumnCount = 14;
 
 // Reads kPgStatusColumns of a row from column `first` on.
 inline ItemStatus StatusAt(const PgResult& rows, int row, int first) {
@@ -67,6 +68,7 @@ inline ItemStatus StatusAt(const PgResult& rows, int row, int first) {
     item.nextCheckAt = rows.Int64(row, first + 10);
     item.gone = rows.Bool(row, first + 11);
     item.lastOutcome = OutcomeFromName(rows.Text(row, first + 12));
+    item.seenInBrowserAt = rows.OptionalInt64(row, first + 13);
     return item;
 }
 

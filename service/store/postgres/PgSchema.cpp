@@ -155,6 +155,18 @@ CREATE TABLE channel_registration(
     PRIMARY KEY (channel, instance));
 CREATE INDEX alert_held ON alert(id) WHERE shown_by IS NOT NULL AND shown_at IS NULL;
 )sql"},
+        // The browser helper: when the shopper's browser last showed an item, the one-time
+        // pairing codes and the helpers paired.
+        {7, R"sql(
+ALTER TABLE item ADD COLUMN seen_in_browser_at bigint;
+CREATE TABLE pairing_code(
+    code text PRIMARY KEY,
+    expires_at bigint NOT NULL);
+CREATE TABLE paired_browser(
+    origin text PRIMARY KEY,
+    token text NOT NULL,
+    paired_at bigint NOT NULL);
+)sql"},
     };
     return migrations;
 }

@@ -126,6 +126,16 @@ std::vector<ClaimedItem> PgStore::ClaimDue(Seconds now, int limit, const std::st
 
 void PgStore::RecordObservation(std::int64_t itemId, const Observation& observation,
                                 Seconds checkedAt, Seconds nextCheckAt) {
+    WriteObservation(itemId, observation, checkedAt, nextCheckAt);
+}
+
+void PgStore::RecordBrowserObservation(std::int64_t itemId, const Observation& observation,
+                                       Seconds seenAt) {
+    WriteObservation(itemId, observation, seenAt, std::nullopt);
+}
+
+void PgStore::WriteObservation(std::int64_t itemId, const Observation& observation, Seconds at,
+                               std::optional<Seconds> nextCheckAt) {
     // As in the SQLite store, an observation without a price counts as out of stock.
     const bool inStock =
         observation.availability == Availability::InStock && observation.priceFen.has_value();
@@ -150,20 +160,29 @@ void PgStore::RecordObservation(std::int64_t itemId, const Observation& observat
             connection.Exec(
                 "INSERT INTO price_point(item_id, t, price_fen) VALUES ($1, $2, $3)"
                 " ON CONFLICT (item_id, t) DO UPDATE SET price_fen = excluded.price_fen",
-                {itemId, checkedAt, price});
+                {itemId, at, price});
         }
-        connection.Exec(
-            "UPDATE item SET"
-            " title = CASE WHEN $2::text = '' THEN title ELSE $2::text END,"
-            " image_url = CASE WHEN $3::text = '' THEN image_url ELSE $3::text END,"
-            " cur_price_fen = coalesce($4::bigint, cur_price_fen), cur_state = $5::smallint,"
-            " last_checked_at = $6, last_success_at = $6, next_check_at = $7,"
-            " fail_count = 0, last_error = '', last_outcome = 'ok', gone = false,"
-            " lease_owner = '', lease_until = 0"
-            " WHERE id = $1",
-            {itemId, observation.title, observation.imageUrl, price, state, checkedAt,
-             nextCheckAt});
-        ObserveWatched(connection, itemId, KeyAt(current, 0, 2), ItemObservation{checkedAt, price});
+        if (nextCheckAt) {
+            connection.Exec(
+                "UPDATE item SET"
+                " title = CASE WHEN $2::text = '' THEN title ELSE $2::text END,"
+                " image_url = CASE WHEN $3::text = '' THEN image_url ELSE $3::text END,"
+                " cur_price_fen = coalesce($4::bigint, cur_price_fen), cur_state = $5::smallint,"
+                " last_checked_at = $6, last_success_at = $6, next_check_at = $7,"
+                " fail_count = 0, last_error = '', last_outcome = 'ok', gone = false,"
+                " lease_owner = '', lease_until = 0"
+                " WHERE id = $1",
+                {itemId, observation.title, observation.imageUrl, price, state, at, *nextCheckAt});
+        } else {
+            connection.Exec(
+                "UPDATE item SET"
+                " title = CASE WHEN $2::text = '' THEN title ELSE $2::text END,"
+                " image_url = CASE WHEN $3::text = '' THEN image_url ELSE $3::text END,"
+                " cur_price_fen = coalesce($4::bigint, cur_price_fen), cur_state = $5::smallint,"
+                " seen_in_browser_at = $6 WHERE id = $1",
+                {itemId, observation.title, observation.imageUrl, price, state, at});
+        }
+        ObserveWatched(connection, itemId, KeyAt(current, 0, 2), ItemObservation{at, price});
         transaction.Commit();
     });
 }

@@ -54,6 +54,8 @@ class PgStore final : public Store {
                                       std::chrono::seconds lease, Seconds askedSince) override;
     void RecordObservation(std::int64_t itemId, const Observation& observation, Seconds checkedAt,
                            Seconds nextCheckAt) override;
+    void RecordBrowserObservation(std::int64_t itemId, const Observation& observation,
+                                  Seconds seenAt) override;
     void RecordLooks(std::int64_t itemId, const std::string& title,
                      const std::string& imageUrl) override;
     void RecordFailure(std::int64_t itemId, CollectOutcome outcome, const std::string& detail,
@@ -85,7 +87,17 @@ class PgStore final : public Store {
                                const DeliveryAttempt& attempt) override;
     DeliveryCounts CountDeliveries() override;
 
+    // Pairing a browser helper (PgPairingStore.cpp).
+    void AddPairingCode(const std::string& code, Seconds now, Seconds expiresAt) override;
+    bool TakePairingCode(const std::string& code, Seconds now) override;
+    void DropPairingCodes() override;
+    void PairBrowser(const PairedBrowser& browser) override;
+    std::optional<PairedBrowser> ReadPairedBrowser(const std::string& origin) override;
+
   private:
+    // A look (with the collector's next check) or what a browser showed (without).
+    void WriteObservation(std::int64_t itemId, const Observation& observation, Seconds at,
+                          std::optional<Seconds> nextCheckAt);
     // Runs `work` on a pooled connection; a connection found lost is reopened and the work
     // tried once more (every operation here is safe to repeat).
     template <typename Work>

@@ -248,7 +248,7 @@ std::vector<WatchedItem> PgStore::ReadWatchedItems() {
         return Rows{std::move(items), std::move(points)};
     });
     constexpr int kStatus = kStoredWatchColumnCount;
-    constexpr int kImage = kStatus + 13;
+    constexpr int kImage = kStatus + kPgStatusColumnCount;
     std::vector<WatchedItem> items;
     items.reserve(static_cast<std::size_t>(rows.items.Rows()));
     std::unordered_map<std::int64_t, std::size_t> indexOfItem;

@@ -44,7 +44,8 @@ TEST(WatchJson, WritesEveryFieldOfAWatchWithItsDeal) {
         R"("lowest":{"price":"1599.00","at":"2025-11-05T12:00:00Z"},)"
         R"("highest":{"price":"2099.00","at":"2025-12-05T12:00:00Z"},)"
         R"("target_price":"1799.00","drop_percent":5,"notify_restock":true,)"
-        R"("last_checked":"2025-12-15T12:00:00Z","status":"failing","status_reason":"HTTP 503",)"
+        R"("last_checked":"2025-12-15T12:00:00Z","seen_in_browser":null,"status":"failing",)"
+        R"("status_reason":"HTTP 503",)"
         R"("deal":{"lowest_30d":{"price":"1599.00","at":"2025-11-05T12:00:00Z"},)"
         R"("highest_30d":{"price":"2099.00","at":"2025-12-05T12:00:00Z"},)"
         R"("lowest_ever":{"price":"1599.00","at":"2025-11-05T12:00:00Z"},)"
@@ -62,15 +63,16 @@ TEST(WatchJson, UnknownsAreNull) {
     watch.health = WatchHealth::ShopOff;
     JsonWriter json;
     WriteWatch(json, watch);
-    EXPECT_EQ(json.Take(),
-              R"({"key":"suning:0000000000/12345678","link":"","title":"","picture":"",)"
-              R"("price":null,"in_stock":false,"price_when_watched":null,)"
-              R"("watched_at":"2025-12-15T12:00:00Z","lowest":null,"highest":null,)"
-              R"("target_price":null,"drop_percent":null,"notify_restock":false,)"
-              R"("last_checked":null,"status":"shop_off","status_reason":null,)"
-              R"("deal":{"lowest_30d":null,"highest_30d":null,"lowest_ever":null,)"
-              R"("last_cut":null,"reference_7d":null,"real_cut":null,"raised_then_cut":false,)"
-              R"("raised_at":null,"raised_from":null,"raised_to":null}})");
+    EXPECT_EQ(
+        json.Take(),
+        R"({"key":"suning:0000000000/12345678","link":"","title":"","picture":"",)"
+        R"("price":null,"in_stock":false,"price_when_watched":null,)"
+        R"("watched_at":"2025-12-15T12:00:00Z","lowest":null,"highest":null,)"
+        R"("target_price":null,"drop_percent":null,"notify_restock":false,)"
+        R"("last_checked":null,"seen_in_browser":null,"status":"shop_off","status_reason":null,)"
+        R"("deal":{"lowest_30d":null,"highest_30d":null,"lowest_ever":null,)"
+        R"("last_cut":null,"reference_7d":null,"real_cut":null,"raised_then_cut":false,)"
+        R"("raised_at":null,"raised_from":null,"raised_to":null}})");
 }
 
 TEST(WatchJson, ItemCarriesItsPointsAndANegativeRealCut) {

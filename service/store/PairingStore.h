@@ -1,0 +1,36 @@
+#pragma once
+
+// The store's side of pairing a browser helper with this service: one-time codes, which the
+// program or `prixolo-service pair` asks for and the helper hands back, and the helpers paired,
+// each by the Origin its browser sends and the token it was given. Kept in the database, so a
+// pairing outlives restarts and every instance on a shared database knows it.
+
+#include <optional>
+#include <string>
+
+#include "service/core/Time.h"
+
+namespace prixolo::service {
+
+struct PairedBrowser {
+    std::string origin;  // "chrome-extension://<id>"
+    std::string token;
+    Seconds pairedAt = 0;
+};
+
+class PairingStore {
+  public:
+    virtual ~PairingStore() = default;
+
+    // Keeps a code until `expiresAt`; codes expired at `now` are dropped.
+    virtual void AddPairingCode(const std::string& code, Seconds now, Seconds expiresAt) = 0;
+    // Removes the code and tells whether it was there and had not expired at `now`.
+    virtual bool TakePairingCode(const std::string& code, Seconds now) = 0;
+    // Forgets every outstanding code (after too many wrong guesses).
+    virtual void DropPairingCodes() = 0;
+    // Pairs the origin with the token, replacing the token it had.
+    virtual void PairBrowser(const PairedBrowser& browser) = 0;
+    virtual std::optional<PairedBrowser> ReadPairedBrowser(const std::string& origin) = 0;
+};
+
+}  // namespace prixolo::service

@@ -1,0 +1,54 @@
+// SqliteStore's side of pairing a browser helper: one-time codes and the helpers paired.
+
+#include "service/store/SqliteStore.h"
+
+namespace prixolo::service {
+
+void SqliteStore::AddPairingCode(const std::string& code, Seconds now, Seconds expiresAt) {
+    const std::lock_guard<std::mutex> lock(writerMutex_);
+    CheckSameFile();
+    SqliteTransaction transaction(writer_);
+    SqliteStatement expired(writer_, "DELETE FROM pairing_code WHERE expires_at <= ?");
+    expired.Bind(1, now).Run();
+    SqliteStatement add(writer_,
+                        "INSERT OR REPLACE INTO pairing_code(code, expires_at) VALUES (?, ?)");
+    add.Bind(1, code).Bind(2, expiresAt).Run();
+    transaction.Commit();
+}
+
+bool SqliteStore::TakePairingCode(const std::string& code, Seconds now) {
+    const std::lock_guard<std::mutex> lock(writerMutex_);
+    CheckSameFile();
+    SqliteStatement take(writer_, "DELETE FROM pairing_code WHERE code = ? RETURNING expires_at");
+    take.Bind(1, code);
+    const bool found = take.Step();
+    const bool valid = found && take.Int(0) > now;
+    take.Reset();
+    return valid;
+}
+
+void SqliteStore::DropPairingCodes() {
+    const std::lock_guard<std::mutex> lock(writerMutex_);
+    CheckSameFile();
+    SqliteStatement(writer_, "DELETE FROM pairing_code").Run();
+}
+
+void SqliteStore::PairBrowser(const PairedBrowser& browser) {
+    const std::lock_guard<std::mutex> lock(writerMutex_);
+    CheckSameFile();
+    SqliteStatement pair(writer_,
+                         "INSERT OR REPLACE INTO paired_browser(origin, token, paired_at)"
+                         " VALUES (?, ?, ?)");
+    pair.Bind(1, browser.origin).Bind(2, browser.token).Bind(3, browser.pairedAt).Run();
+}
+
+std::optional<PairedBrowser> SqliteStore::ReadPairedBrowser(const std::string& origin) {
+    ReaderLease reader = Reader();
+    SqliteStatement row(*reader,
+                        "SELECT origin, token, paired_at FROM paired_browser WHERE origin = ?");
+    row.Bind(1, origin);
+    if (!row.Step()) return std::nullopt;
+    return PairedBrowser{row.Text(0), row.Text(1), row.Int(2)};
+}
+
+}  // namespace prixolo::service

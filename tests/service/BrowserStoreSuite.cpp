@@ -1,0 +1,125 @@
+// What every store keeps for the browser helper: observations the shopper's browser saw, and the
+// pairing codes and paired helpers.
+
+#include <string>
+#include <vector>
+
+#include "tests/service/StoreSuite.h"
+
+namespace prixolo::service {
+namespace {
+
+constexpr Seconds kT0 = 1797328800;
+const std::chrono::seconds kLease(300);
+
+ItemKey TaobaoKey(const std::string& id) {
+    ItemKey key;
+    key.ref.shop = Shop::Taobao;
+    key.ref.id = id;
+    return key;
+}
+
+Observation Seen(std::optional<std::int64_t> priceFen, const std::string& title = "键盘保护膜") {
+    Observation observation;
+    observation.title = title;
+    observation.priceFen = priceFen;
+    observation.availability = priceFen ? Availability::InStock : Availability::OutOfStock;
+    return observation;
+}
+
+}  // namespace
+
+TEST_P(StoreSuite, BrowserObservationsKeepChangesOnlyAndMarkTheItemSeen) {
+    auto store = Open();
+    const ItemKey key = TaobaoKey("562283240178");
+    store->Enrol(key, kT0);
+    const std::int64_t id = store->ReadStatus(key)->itemId;
+    EXPECT_FALSE(store->ReadStatus(key)->seenInBrowserAt);
+
+    store->RecordBrowserObservation(id, Seen(14900), kT0 + 10);
+    store->RecordBrowserObservation(id, Seen(14900, "键盘保护膜 新款"), kT0 + 20);
+    store->RecordBrowserObservation(id, Seen(13900), kT0 + 30);
+    store->RecordBrowserObservation(id, Seen(std::nullopt), kT0 + 40);
+
+    const ItemRecord record = *store->ReadRecord(key);
+    const std::vector<PricePoint> expected = {
+        {kT0 + 10, 14900}, {kT0 + 30, 13900}, {kT0 + 40, std::nullopt}};
+    ASSERT_EQ(record.points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(record.points[i].at, expected[i].at) << i;
+        EXPECT_EQ(record.points[i].priceFen, expected[i].priceFen) << i;
+    }
+    EXPECT_EQ(record.title, "键盘保护膜");  // the latest observation's
+    EXPECT_EQ(record.currentPriceFen, 13900);
+    const ItemStatus status = *store->ReadStatus(key);
+    EXPECT_EQ(status.seenInBrowserAt, kT0 + 40);
+    EXPECT_FALSE(status.lastCheckedAt) << "the collector's own looks are apart";
+    EXPECT_EQ(store->List().front().seenInBrowserAt, kT0 + 40);
+}
+
+TEST_P(StoreSuite, ABrowserObservationLeavesTheCollectorsLeaseAndSchedule) {
+    auto store = Open();
+    const ItemKey key = TaobaoKey("605258110430");
+    store->Enrol(key, kT0);
+    const std::vector<ClaimedItem> claimed =
+        store->ClaimDue(kT0, 10, "collector", kLease, kT0 - 1000);
+    ASSERT_EQ(claimed.size(), 1u);
+    store->RecordBrowserObservation(claimed[0].itemId, Seen(549900), kT0 + 1);
+    EXPECT_TRUE(store->ClaimDue(kT0 + 2, 10, "other", kLease, kT0 - 1000).empty())
+        << "the lease still holds";
+    store->RecordFailure(claimed[0].itemId, CollectOutcome::Disabled, "disabled", kT0 + 3,
+                         kT0 + 3600);
+    const ItemStatus status = *store->ReadStatus(key);
+    EXPECT_EQ(status.nextCheckAt, kT0 + 3600);
+    EXPECT_EQ(status.seenInBrowserAt, kT0 + 1);
+    EXPECT_EQ(store->ReadRecord(key)->currentPriceFen, 549900);
+}
+
+TEST_P(StoreSuite, ABrowserObservationRaisesTheWatchsAlertOnce) {
+    auto store = Open();
+    const ItemKey key = TaobaoKey("562283240178");
+    store->PutWatch(key, WatchSettings{13000, std::nullopt, false}, kT0);
+    const std::int64_t id = store->ReadStatus(key)->itemId;
+    store->RecordBrowserObservation(id, Seen(14900), kT0 + 10);
+    store->RecordBrowserObservation(id, Seen(12900), kT0 + 20);
+    store->RecordBrowserObservation(id, Seen(12900), kT0 + 30);
+    const std::vector<AlertNotice> alerts = store->ReadAlerts(0, 10);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].kind, AlertKind::BelowTarget);
+    EXPECT_EQ(alerts[0].newPriceFen, 12900);
+    EXPECT_EQ(alerts[0].at, kT0 + 20);
+}
+
+TEST_P(StoreSuite, PairingCodesAreTakenOnceBeforeTheyExpire) {
+    auto store = Open();
+    store->AddPairingCode("11111111", kT0, kT0 + 600);
+    store->AddPairingCode("22222222", kT0, kT0 + 600);
+    EXPECT_TRUE(store->TakePairingCode("11111111", kT0 + 599));
+    EXPECT_FALSE(store->TakePairingCode("11111111", kT0 + 599)) << "once only";
+    EXPECT_FALSE(store->TakePairingCode("33333333", kT0));
+    EXPECT_FALSE(store->TakePairingCode("22222222", kT0 + 600)) << "expired";
+    EXPECT_FALSE(store->TakePairingCode("22222222", kT0)) << "an expired code is gone too";
+
+    store->AddPairingCode("44444444", kT0, kT0 + 600);
+    store->DropPairingCodes();
+    EXPECT_FALSE(store->TakePairingCode("44444444", kT0));
+}
+
+TEST_P(StoreSuite, APairedBrowserOutlivesARestartAndPairingAgainReplacesItsToken) {
+    const std::string origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
+    {
+        auto store = Open();
+        EXPECT_FALSE(store->ReadPairedBrowser(origin));
+        store->PairBrowser(PairedBrowser{origin, "first-token", kT0});
+    }
+    auto store = Open();
+    ASSERT_TRUE(store->ReadPairedBrowser(origin));
+    EXPECT_EQ(store->ReadPairedBrowser(origin)->token, "first-token");
+    store->PairBrowser(PairedBrowser{origin, "second-token", kT0 + 5});
+    const PairedBrowser paired = *store->ReadPairedBrowser(origin);
+    EXPECT_EQ(paired.token, "second-token");
+    EXPECT_EQ(paired.pairedAt, kT0 + 5);
+    EXPECT_FALSE(store->ReadPairedBrowser("chrome-extension://pppppppppppppppppppppppppppppppp"));
+}
+
+}  // namespace prixolo::service
