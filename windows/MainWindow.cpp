@@ -220,7 +220,9 @@ WatchDesk& MainWindow::Watches() {
 
 void MainWindow::WatchShownItem() {
     if (shownTitle_.isEmpty()) return;
-    Watches().OpenWatchDialog(shownLink_, shownTitle_, state_.ShownHistory.currentPrice);
+    // A caption without a number ("--" for an item never priced) is no price to start from.
+    const QString& price = state_.ShownHistory.currentPrice;
+    Watches().OpenWatchDialog(shownLink_, shownTitle_, PlainAmount(price) ? price : QString());
 }
 
 void MainWindow::OpenWatchList() { Watches().OpenWatchList(); }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace prixolo::service {
@@ -75,6 +76,17 @@ char32_t NextCodePoint(std::string_view text, std::size_t& at) {
     return c;
 }
 
+// The lookup cuts a field up to the next `","`, searching from the field's second character: an
+// empty field would run on into the next one (the caption once read
+// `当前价格:","LargeImageUrl":"http:...`). So every field carries something.
+constexpr std::string_view kOutOfStockMark = "【缺货】";
+constexpr std::string_view kNoTitle = "暂无商品名称";
+// Never priced: the caption reads "价格趋势[当前价格:--元]".
+constexpr std::string_view kNoPrice = "--";
+// No picture: an address the lookup's client refuses before any request, so the picture box
+// keeps what it showed, as after any failed picture.
+constexpr std::string_view kNoPicture = "about:blank";
+
 constexpr std::int64_t kLatestLookupSecond = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kEarliestLookupSecond = std::numeric_limits<std::int32_t>::min();
 
@@ -85,7 +97,7 @@ void AppendEscapedText(std::string& out, std::string_view utf8) {
     }
 }
 
-void AppendEscapedUrl(std::string& out, const std::string& url) {
+void AppendEscapedUrl(std::string& out, std::string_view url) {
     constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
     for (const char ch : url) {
         const auto c = static_cast<unsigned char>(ch);
@@ -110,6 +122,14 @@ void AppendPoint(std::string& out, std::int64_t seconds, std::int64_t fen) {
     end = WriteYuanText(end, fen);
     *end++ = ']';
     out.append(text, static_cast<std::size_t>(end - text));
+}
+
+// The item's price, or while it is out of stock the last one it had.
+std::optional<std::int64_t> LastKnownPrice(const ItemRecord& record) {
+    if (record.currentPriceFen) return record.currentPriceFen;
+    for (auto point = record.points.rbegin(); point != record.points.rend(); ++point)
+        if (point->priceFen) return point->priceFen;
+    return std::nullopt;
 }
 
 void AppendPrice(std::string& out, std::int64_t fen) {
@@ -155,11 +175,16 @@ std::string WriteRecord(const ItemRecord& record, std::chrono::seconds offset) {
     out.reserve(128 + (record.title.size() + shopName.size()) * 6 + record.imageUrl.size() * 3 +
                 record.points.size() * 36);
     out += R"({"Items":[{"Title":")";
-    AppendEscapedText(out, record.title);
+    if (!record.points.back().priceFen) AppendEscapedText(out, kOutOfStockMark);
+    AppendEscapedText(out, record.title.empty() ? kNoTitle : std::string_view(record.title));
     out += R"(","Price":")";
-    if (record.currentPriceFen) AppendPrice(out, *record.currentPriceFen);
+    if (const std::optional<std::int64_t> price = LastKnownPrice(record)) {
+        AppendPrice(out, *price);
+    } else {
+        out += kNoPrice;
+    }
     out += R"(","LargeImageUrl":")";
-    AppendEscapedUrl(out, record.imageUrl);
+    AppendEscapedUrl(out, record.imageUrl.empty() ? kNoPicture : std::string_view(record.imageUrl));
     out += R"(","Shop":")";
     AppendEscapedText(out, shopName);
     out += R"("}],"Prices":[)";

@@ -22,6 +22,9 @@ inline constexpr char kBrowserHelperHint[] =
 // for a Taobao item with none the record of WriteBrowserHelperHint.
 // Out-of-stock points are left out (the lookup would show them as a zero price), and so are
 // points whose shifted time does not fit the lookup's signed 32-bit seconds (past 2038-01-19).
+// No field is empty, which the lookup would misread: an item out of stock now has "【缺货】"
+// before its title and its last known price, one never priced "--", one without a title or
+// picture a stand-in for it.
 std::string WriteRecord(const ItemRecord& record, std::chrono::seconds offset);
 
 // A record whose title is kBrowserHelperHint, its price "--", no picture and no point.

@@ -77,9 +77,26 @@ TEST_F(EndToEndTest, OutOfStockKeepsTheLastPriceAndShowsNoZeroLine) {
     shop_.SetJdPrice(std::nullopt);
     WaitForMoreLooks(2);
     const FakeDisplay soldOut = Lookup(kJdLink);
+    EXPECT_EQ(soldOut.title, QStringLiteral("【缺货】") + kJdTitle);
     EXPECT_EQ(soldOut.priceCaption, QStringLiteral("价格趋势[当前价格:4999.00元]"));
     ASSERT_EQ(soldOut.priceLines.size(), 1);
     EXPECT_TRUE(soldOut.priceLines[0].endsWith(QStringLiteral("] 4999.00元")));
+
+    // Back in stock, the mark goes.
+    shop_.SetJdPrice(489900);
+    WaitForMoreLooks(2);
+    EXPECT_EQ(Lookup(kJdLink).title, kJdTitle);
+}
+
+// JD's price answer "-1.00" at the first look: a record with no price, not the next field.
+TEST_F(EndToEndTest, AnItemNeverPricedShowsAsARecordWithoutAPrice) {
+    StartService();
+    const FakeDisplay shown =
+        Lookup(std::string("http://item.jd.com/") + testing::fake_items::kJdOffShelf + ".html");
+    EXPECT_TRUE(shown.title.startsWith(QStringLiteral("【缺货】"))) << shown.title.toStdString();
+    EXPECT_FALSE(shown.title.contains(u'"')) << shown.title.toStdString();
+    EXPECT_EQ(shown.priceCaption, QStringLiteral("价格趋势[当前价格:--元]"));
+    EXPECT_TRUE(shown.priceLines.isEmpty());
 }
 
 TEST_F(EndToEndTest, ItemsOfEveryOpenShopAreCollectedOnTheirFirstLookup) {

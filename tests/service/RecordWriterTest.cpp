@@ -91,6 +91,76 @@ TEST(RecordWriterTest, TitleSurvivesTheLookupsMarkersAndDecoder) {
               QStringLiteral("//img.example/%22x%22%20%E5%9B%BE.jpg"));
 }
 
+// The fields as the lookup reads them by its markers.
+struct ReadFields {
+    std::string title;
+    std::string price;
+    std::string picture;
+};
+
+ReadFields ReadAsTheLookupDoes(const std::string& body) {
+    const QString text = QString::fromLatin1(body.data(), static_cast<qsizetype>(body.size()));
+    const QString end = QStringLiteral("\",\"");
+    QString title;
+    DecodeUnicodeEscapes(TextBetween(text, QStringLiteral("\"Title\":\""), end), title);
+    return {title.toStdString(),
+            TextBetween(text, QStringLiteral("\"Price\":\""), end).toStdString(),
+            TextBetween(text, QStringLiteral("\"LargeImageUrl\":\""), end)
+                .remove(QLatin1Char('\\'))
+                .toStdString()};
+}
+
+// The lookup cannot see an end marker right after a field's start: an empty field runs on into
+// the next one. Out of stock and never priced are the cases that left fields empty.
+TEST(RecordWriterTest, NoFieldIsReadWronglyWhateverTheItemLacks) {
+    struct Case {
+        const char* name;
+        void (*change)(ItemRecord&);
+        ReadFields read;
+    };
+    const Case cases[] = {
+        {"in stock", [](ItemRecord&) {}, {"Phone", "1999.00", "https://img.example/a/b.jpg"}},
+        {"out of stock after a price",
+         [](ItemRecord& r) {
+             r.points.push_back({kNow + 60, std::nullopt});
+         },
+         {"【缺货】Phone", "1999.00", "https://img.example/a/b.jpg"}},
+        {"back in stock",
+         [](ItemRecord& r) {
+             r.points = {{kNow - 60, std::nullopt}, {kNow, 199900}};
+         },
+         {"Phone", "1999.00", "https://img.example/a/b.jpg"}},
+        {"out of stock, the current price not kept",
+         [](ItemRecord& r) {
+             r.currentPriceFen.reset();
+             r.points.push_back({kNow + 60, std::nullopt});
+         },
+         {"【缺货】Phone", "1999.00", "https://img.example/a/b.jpg"}},
+        // JD's "-1.00" at the first look.
+        {"never priced",
+         [](ItemRecord& r) {
+             r.currentPriceFen.reset();
+             r.points = {{kNow, std::nullopt}};
+         },
+         {"【缺货】Phone", "--", "https://img.example/a/b.jpg"}},
+        {"no title, no picture",
+         [](ItemRecord& r) {
+             r.title.clear();
+             r.imageUrl.clear();
+         },
+         {"暂无商品名称", "1999.00", "about:blank"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemRecord record = JdRecord();
+        c.change(record);
+        const ReadFields read = ReadAsTheLookupDoes(WriteRecord(record, std::chrono::seconds(0)));
+        EXPECT_EQ(read.title, c.read.title);
+        EXPECT_EQ(read.price, c.read.price);
+        EXPECT_EQ(read.picture, c.read.picture);
+    }
+}
+
 TEST(RecordWriterTest, InvalidUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(EscapedText("a\xff\xc3"), "\\u0061\\ufffd\\ufffd");
     EXPECT_EQ(EscapedText("\xed\xa0\x80"), "\\ufffd\\ufffd\\ufffd");  // a lone surrogate

@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -108,6 +110,42 @@ TEST_F(WatchRealServiceTest, AWatchSavedInTheDialogIsListedAndCanBeUnwatched) {
     QTest::mouseClick(unwatch, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return TopLevel("WatchDialog") == nullptr; }));
     EXPECT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 0; }));
+    form.reset();
+}
+
+// What the service writes for an item out of stock, read by the window's own markers: the mark
+// before the title and the last price, or no price for an item never priced; never a field run
+// on into the next.
+TEST_F(WatchRealServiceTest, AnItemOutOfStockReadsAsSuchInTheWindow) {
+    StartService({"--interval", "1"});
+    auto form = ShowMainWindowOnTheService();
+    auto* link = form->findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"));
+    auto* title = form->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"));
+    auto* caption = form->findChild<QGroupBox*>(QStringLiteral("GroupBox2"));
+    const auto jdLink = [](const char* item) {
+        return QStringLiteral("http://item.jd.com/%1.html").arg(QString::fromLatin1(item));
+    };
+
+    link->setText(jdLink(testing::fake_items::kJdOffShelf));
+    ASSERT_TRUE(ClickLookUpAndWait(*form));
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("【缺货】")))
+        << title->text().toStdString();
+    EXPECT_FALSE(title->text().contains(u'"')) << title->text().toStdString();
+    EXPECT_EQ(caption->title(), QStringLiteral("价格趋势[当前价格:--元]"));
+    EXPECT_TRUE(form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText().isEmpty());
+    EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("Button2"))->isEnabled());
+
+    link->setText(jdLink(testing::fake_items::kJd));
+    ASSERT_TRUE(ClickLookUpAndWait(*form));
+    const QString inStock = title->text();
+    ASSERT_FALSE(inStock.isEmpty());
+    EXPECT_EQ(caption->title(), QStringLiteral("价格趋势[当前价格:4999.00元]"));
+    const long looks = CollectionCount("jd", "ok");
+    shop_.SetJdPrice(std::nullopt);
+    ASSERT_TRUE(WaitUntil([&] { return CollectionCount("jd", "ok") > looks + 1; }));
+    ASSERT_TRUE(ClickLookUpAndWait(*form));
+    EXPECT_EQ(title->text(), QStringLiteral("【缺货】") + inStock);
+    EXPECT_EQ(caption->title(), QStringLiteral("价格趋势[当前价格:4999.00元]"));
     form.reset();
 }
 
