@@ -10,6 +10,7 @@
 #include "service/admin/Csv.h"
 #include "service/admin/VisibleText.h"
 #include "service/answer/RecordWriter.h"
+#include "service/core/Money.h"
 #include "service/http/BrowserPairing.h"
 #include "service/metrics/Metrics.h"
 
@@ -101,12 +102,17 @@ std::optional<ImportedRow> ReadImportedRow(const std::vector<std::string>& field
         return std::nullopt;
     }
     if (!fields[2].empty()) {
-        row.point.priceFen = FenFromYuanText(fields[2]);
-        if (!row.point.priceFen) {
+        const YuanReading price = ReadYuanText(fields[2]);
+        if (price.status == YuanTextStatus::NotAnAmount) {
             why = "价格应为元, 最多两位小数: " + ShortVisibleText(fields[2]);
             return std::nullopt;
         }
-        if (*row.point.priceFen == 0) {
+        if (price.status == YuanTextStatus::AboveHighestPrice) {
+            why = "价格高于任何真实价格: " + ShortVisibleText(fields[2]);
+            return std::nullopt;
+        }
+        row.point.priceFen = price.fen;
+        if (price.fen == 0) {
             why = "价格不能为 0 (缺货请留空)";
             return std::nullopt;
         }

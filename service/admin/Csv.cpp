@@ -6,20 +6,6 @@
 
 namespace prixolo::service {
 
-namespace {
-
-// More yuan than any shop asks, and far from overflowing fen.
-constexpr std::size_t kMostYuanDigits = 12;
-
-bool Digits(const std::string& text) {
-    for (const char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 CsvLine ReadCsvLine(std::istream& in, std::string& line, std::size_t longest) {
     line.clear();
     thread_local std::vector<char> buffer;
@@ -68,20 +54,6 @@ std::string CsvField(const std::string& text) {
         quoted += c;
     }
     return quoted + "\"";
-}
-
-std::optional<std::int64_t> FenFromYuanText(const std::string& text) {
-    const std::size_t dot = text.find('.');
-    const std::string whole = text.substr(0, dot);
-    const std::string cents = dot == std::string::npos ? "" : text.substr(dot + 1);
-    if (whole.empty() || whole.size() > kMostYuanDigits || !Digits(whole)) return std::nullopt;
-    if (dot != std::string::npos && (cents.empty() || cents.size() > 2 || !Digits(cents))) {
-        return std::nullopt;
-    }
-    std::int64_t fen = std::stoll(whole) * 100;
-    if (cents.size() == 1) fen += (cents[0] - '0') * 10;
-    if (cents.size() == 2) fen += (cents[0] - '0') * 10 + (cents[1] - '0');
-    return fen;
 }
 
 }  // namespace prixolo::service

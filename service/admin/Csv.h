@@ -21,7 +21,4 @@ CsvLine ReadCsvLine(std::istream& in, std::string& line, std::size_t longest);
 std::optional<std::vector<std::string>> SplitCsvLine(const std::string& line);
 std::string CsvField(const std::string& text);
 
-// "12.34", "12.3", "12" -> fen; nothing for anything else (signs, exponents, three decimals).
-std::optional<std::int64_t> FenFromYuanText(const std::string& text);
-
 }  // namespace prixolo::service

@@ -149,7 +149,7 @@ int Serve(const ServeOptions& options) {
         if (delivery) api.AddListener(*delivery);
         // Before the first request: the list's first answer then needs no store reads.
         api.KeepWatchList();
-        Routes routes(answers, api, *store, metrics, clock, schedule);
+        Routes routes(answers, api, *store, metrics, clock, schedule.pauseAfter);
         FrontSettings front;
         front.ioThreads = kIoThreads;
         front.answerThreads = kAnswerThreads;

@@ -2,37 +2,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include "service/collect/PriceText.h"
+#include "service/core/Money.h"
 
 namespace prixolo::service {
 namespace {
 
 ApiRefusal Refusal(std::string message) { return {400, std::move(message)}; }
 
-// "1799", "1799.5", "1799.00": digits, then at most two decimals. No signs, spaces, separators
-// or exponents; above zero and at most the highest price taken as real.
+// A price in yuan's strict form (service/core/Money.h), above zero.
 std::variant<std::int64_t, ApiRefusal> TargetFen(const std::string& text) {
-    const ApiRefusal bad = Refusal("target_price must be a price in yuan like \"1799.00\", not \"" +
-                                   text.substr(0, 32) + "\"");
-    const auto point = text.find('.');
-    const std::string whole = text.substr(0, point);
-    const std::string cents = point == std::string::npos ? "" : text.substr(point + 1);
-    const auto digitsOnly = [](const std::string& part) {
-        return part.find_first_not_of("0123456789") == std::string::npos;
-    };
-    if (whole.empty() || !digitsOnly(whole) || !digitsOnly(cents) || cents.size() > 2 ||
-        (point != std::string::npos && cents.empty())) {
-        return bad;
+    const YuanReading read = ReadYuanText(text);
+    if (read.status == YuanTextStatus::NotAnAmount) {
+        return Refusal("target_price must be a price in yuan like \"1799.00\", not \"" +
+                       text.substr(0, 32) + "\"");
     }
-    // More digits than any real price has: refused before the arithmetic could overflow.
-    const std::string wholeDigits =
-        whole.substr(std::min(whole.find_first_not_of('0'), whole.size() - 1));
-    if (wholeDigits.size() > 9) return Refusal("target_price is above the highest real price");
-    std::int64_t fen = std::stoll(wholeDigits) * 100;
-    if (!cents.empty()) fen += std::stoll(cents) * (cents.size() == 1 ? 10 : 1);
-    if (fen <= 0) return Refusal("target_price must be above 0.00");
-    if (fen > kMaxPriceFen) return Refusal("target_price is above the highest real price");
-    return fen;
+    if (read.status == YuanTextStatus::AboveHighestPrice) {
+        return Refusal("target_price is above the highest real price");
+    }
+    if (read.fen <= 0) return Refusal("target_price must be above 0.00");
+    return read.fen;
 }
 
 }  // namespace

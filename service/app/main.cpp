@@ -265,7 +265,14 @@ int main(int argc, char** argv) {
         DetachSettings settings;
         settings.pidFile = DefaultPidFilePath();
         settings.logFile = DataDirectory() + "/service.log";
-        return ServeDetached(serve, settings);
+        // The background process works in "/".
+        ServeOptions options = WithAbsolutePaths(std::move(serve));
+        return ServeDetached(
+            [&options](ListeningReport onListening) {
+                options.onListening = std::move(onListening);
+                return Serve(options);
+            },
+            settings);
     }
     return Serve(serve);
 }

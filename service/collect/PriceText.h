@@ -7,10 +7,9 @@
 #include <optional>
 #include <string_view>
 
-namespace prixolo::service {
+#include "service/core/Money.h"
 
-// The highest price taken as real: anything above is a misread page.
-constexpr std::int64_t kMaxPriceFen = 100'000'000'00;  // one hundred million yuan
+namespace prixolo::service {
 
 // Reads a positive amount in yuan: optional currency sign (¥ ￥ &yen; RMB CNY), "元" or "起"
 // ("from") after it, thousands separators, at most two decimals; full-width digits, points,

@@ -112,7 +112,7 @@ void CloseInheritedDescriptors(std::initializer_list<int> keep) {
 }
 
 // The background process: runs the service and reports how its start went on `report`.
-int RunInBackground(ServeOptions options, const DetachSettings& settings, int report) {
+int RunInBackground(const ServiceRun& runService, const DetachSettings& settings, int report) {
     signal(SIGPIPE, SIG_IGN);  // the caller may have stopped listening to `report`
     std::optional<RotatingLog> log;
     int logPipe[2];
@@ -131,7 +131,8 @@ int RunInBackground(ServeOptions options, const DetachSettings& settings, int re
     LogPump pump(*log, logPipe[0]);
 
     bool reported = false;
-    options.onListening = [&](const std::string& listen, const std::string& shownDatabase) {
+    const ListeningReport onListening = [&](const std::string& listen,
+                                            const std::string& shownDatabase) {
         try {
             WritePidFile(settings.pidFile, {getpid(), listen, shownDatabase});
             WriteAll(report, kListening + " " + std::to_string(getpid()) + " " + listen + "\n");
@@ -143,7 +144,7 @@ int RunInBackground(ServeOptions options, const DetachSettings& settings, int re
         close(report);
         reported = true;
     };
-    const int code = Serve(options);
+    const int code = runService(onListening);
     RemovePidFile(settings.pidFile, getpid());
     std::cout.flush();
     std::cerr.flush();
@@ -182,10 +183,9 @@ std::string ReadReport(int fd, std::chrono::seconds bound) {
 
 }  // namespace
 
-int ServeDetached(ServeOptions givenOptions, const DetachSettings& givenSettings) {
+int ServeDetached(const ServiceRun& runService, const DetachSettings& givenSettings) {
     // The background process works in "/": every path it is given must not depend on where the
-    // caller stood.
-    ServeOptions options = WithAbsolutePaths(std::move(givenOptions));
+    // caller stood (the service's own paths are the caller's to make absolute).
     DetachSettings settings = givenSettings;
     settings.pidFile = std::filesystem::absolute(settings.pidFile).string();
     settings.logFile = std::filesystem::absolute(settings.logFile).string();
@@ -228,7 +228,7 @@ int ServeDetached(ServeOptions givenOptions, const DetachSettings& givenSettings
         if (service != 0) _exit(service < 0 ? 1 : 0);
         if (chdir("/") != 0) _exit(1);
         CloseInheritedDescriptors({report[1], claim->Fd()});
-        _exit(RunInBackground(std::move(options), settings, report[1]));
+        _exit(RunInBackground(runService, settings, report[1]));
     }
     close(report[1]);
     claim.reset();  // the background process holds its own

@@ -6,9 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
-
-#include "service/admin/Serve.h"
 
 namespace prixolo::service {
 
@@ -20,8 +19,16 @@ struct DetachSettings {
     std::chrono::seconds startBound{60};
 };
 
+// Told once the service listens, with host:port and the database as logs may show it.
+using ListeningReport =
+    std::function<void(const std::string& listen, const std::string& shownDatabase)>;
+// The service itself: runs until it stops, calls the report once it listens, returns the exit
+// status.
+using ServiceRun = std::function<int(ListeningReport onListening)>;
+
 // In the calling process: 0 once the background service listens (its pid and address printed),
 // 1 with the service's own error message when it did not start or an instance already runs.
-int ServeDetached(ServeOptions options, const DetachSettings& settings);
+// The background process runs `runService`.
+int ServeDetached(const ServiceRun& runService, const DetachSettings& settings);
 
 }  // namespace prixolo::service

@@ -52,27 +52,27 @@ constexpr std::chrono::milliseconds kAcceptBackOff(100);
 std::string_view Plain(beast::string_view text) { return {text.data(), text.size()}; }
 
 // Why a request could not be read: its status and message.
-struct Unreadable {
+struct ReadRefusal {
     int status = 400;
     const char* message = "";
 };
 
 // The refusal of a request that could not be read, or nothing when the client just went away.
-std::optional<Unreadable> RefusalOf(const beast::error_code& error) {
-    if (error == http::error::header_limit) return Unreadable{431, "request header too large"};
+std::optional<ReadRefusal> RefusalOf(const beast::error_code& error) {
+    if (error == http::error::header_limit) return ReadRefusal{431, "request header too large"};
     if (error == http::error::body_limit || error == http::error::buffer_overflow) {
-        return Unreadable{413, "request too large"};
+        return ReadRefusal{413, "request too large"};
     }
     if (error.category() == http::make_error_code(http::error::bad_target).category() &&
         error != http::error::end_of_stream && error != http::error::partial_message) {
-        return Unreadable{400, "malformed request"};
+        return ReadRefusal{400, "malformed request"};
     }
     return std::nullopt;
 }
 
 class Session : public std::enable_shared_from_this<Session>, public LimitedConnection {
   public:
-    Session(tcp::socket socket, Routes& routes, asio::thread_pool& answers)
+    Session(tcp::socket socket, RequestHandler& routes, asio::thread_pool& answers)
         : stream_(std::move(socket)), routes_(routes), answers_(answers) {
         beast::error_code error;
         const tcp::endpoint remote = stream_.socket().remote_endpoint(error);
@@ -136,13 +136,11 @@ class Session : public std::enable_shared_from_this<Session>, public LimitedConn
 
     void OnRead(beast::error_code error, std::size_t) {
         if (error) {
-            if (const std::optional<Unreadable> refusal = RefusalOf(error)) {
-                // The API answers in JSON also when its request could not be read (the target is
-                // there once the request line was: a body too long is refused by its length).
-                const bool api = ApiRoutes::Owns(Plain(parser_->get().target()));
-                return Send(api ? ApiRoutes::Error(refusal->status, refusal->message)
-                                : Reply{refusal->status, "text/plain",
-                                        std::string(refusal->message) + "\n"},
+            if (const std::optional<ReadRefusal> refusal = RefusalOf(error)) {
+                // The target is there once the request line was: a body too long is refused by
+                // its length.
+                return Send(routes_.Unreadable(Plain(parser_->get().target()), refusal->status,
+                                               refusal->message),
                             false, 11);
             }
             return Close();
@@ -220,7 +218,7 @@ class Session : public std::enable_shared_from_this<Session>, public LimitedConn
     }
 
     beast::tcp_stream stream_;
-    Routes& routes_;
+    RequestHandler& routes_;
     asio::thread_pool& answers_;
     beast::flat_buffer buffer_{kReadBufferLimit};
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -253,7 +251,7 @@ ListenAddress ParseListenAddress(const std::string& text) {
 }
 
 struct HttpServer::Impl {
-    Impl(Routes& routes, const ListenAddress& address, const FrontSettings& settings)
+    Impl(RequestHandler& routes, const ListenAddress& address, const FrontSettings& settings)
         : routes(routes),
           contexts(MakeContexts(settings.ioThreads)),
           acceptor(contexts.front()->get_executor()),
@@ -312,7 +310,7 @@ struct HttpServer::Impl {
         if (limit.Admit(session)) session->Start();
     }
 
-    Routes& routes;
+    RequestHandler& routes;
     std::vector<std::unique_ptr<asio::io_context>> contexts;
     // A loop with no connection yet would otherwise return from run() at once.
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
@@ -324,7 +322,8 @@ struct HttpServer::Impl {
     std::vector<std::thread> threads;
 };
 
-HttpServer::HttpServer(Routes& routes, const ListenAddress& address, const FrontSettings& settings)
+HttpServer::HttpServer(RequestHandler& routes, const ListenAddress& address,
+                       const FrontSettings& settings)
     : impl_(std::make_unique<Impl>(routes, address, settings)) {}
 
 HttpServer::~HttpServer() { Stop(); }

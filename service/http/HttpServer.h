@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "service/http/Routes.h"
+#include "service/http/RequestHandler.h"
 
 namespace prixolo::service {
 
@@ -40,7 +40,7 @@ class ListenError : public std::runtime_error {
 class HttpServer {
   public:
     // Binds at once (throws ListenError when the address cannot be taken).
-    HttpServer(Routes& routes, const ListenAddress& address, const FrontSettings& settings);
+    HttpServer(RequestHandler& routes, const ListenAddress& address, const FrontSettings& settings);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -38,7 +38,7 @@ Reply Routes::MetricsText() {
     const Seconds now = ToSeconds(clock_.Now());
     return Reply{
         200, kMetricsType,
-        metrics_.Render(store_.CountItems(), store_.CountDue(now, AskedSince(now, schedule_)))};
+        metrics_.Render(store_.CountItems(), store_.CountDue(now, now - pauseAfter_.count()))};
 }
 
 void Routes::Handle(const HttpRequest& request, Respond respond) {
@@ -66,6 +66,11 @@ void Routes::Handle(const HttpRequest& request, Respond respond) {
         reply = InternalError(query.path, error.what());
     }
     respond(std::move(reply));
+}
+
+Reply Routes::Unreadable(std::string_view target, int status, std::string_view message) {
+    if (ApiRoutes::Owns(target)) return ApiRoutes::Error(status, message);
+    return Reply{status, "text/plain", std::string(message) + "\n"};
 }
 
 }  // namespace prixolo::service
