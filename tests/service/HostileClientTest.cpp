@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/service/ClientSocket.h"
 #include "tests/service/ServiceFixture.h"
 
 namespace prixolo::service {
@@ -22,37 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kExchangeBound(10);
-
-class ClientSocket {
-  public:
-    explicit ClientSocket(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~ClientSocket() {
-        if (fd_ >= 0) close(fd_);
-    }
-    ClientSocket(const ClientSocket&) = delete;
-    ClientSocket& operator=(const ClientSocket&) = delete;
-
-    int Fd() const { return fd_; }
-    // Whether the server has closed its end: waits up to `bound` for the end of the stream.
-    bool ClosedByServer(std::chrono::milliseconds bound) const {
-        pollfd poller{fd_, POLLIN, 0};
-        if (poll(&poller, 1, static_cast<int>(bound.count())) <= 0) return false;
-        char byte;
-        return recv(fd_, &byte, 1, MSG_DONTWAIT) <= 0;
-    }
-
-  private:
-    int fd_;
-};
 
 int MsLeft(Clock::time_point deadline) {
     const auto left =

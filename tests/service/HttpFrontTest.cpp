@@ -1,15 +1,10 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <thread>
 
 #include "service/http/QueryTarget.h"
+#include "tests/service/ClientSocket.h"
 #include "tests/service/ServiceFixture.h"
 
 namespace prixolo::service {
@@ -53,46 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class HttpFrontTest : public ServiceFixture {};
 
-// A client connection that sends and reads in steps, every wait bounded.
-class StepClient {
-  public:
-    explicit StepClient(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~StepClient() { close(fd_); }
-    StepClient(const StepClient&) = delete;
-    StepClient& operator=(const StepClient&) = delete;
-
-    bool Send(const std::string& bytes) {
-        return connected_ && send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-                                 static_cast<ssize_t>(bytes.size());
-    }
-    // What arrives until `enough` is in it, the server closes, or `bound` passes.
-    std::string ReadUntil(const std::string& enough, std::chrono::milliseconds bound) {
-        std::string got;
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (got.find(enough) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd poller{fd_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&poller, 1, static_cast<int>(left.count())) <= 0) break;
-            char buffer[4096];
-            const ssize_t read = recv(fd_, buffer, sizeof buffer, 0);
-            if (read <= 0) break;
-            got.append(buffer, static_cast<std::size_t>(read));
-        }
-        return got;
-    }
-
-  private:
-    int fd_;
-    bool connected_ = false;
-};
-
 TEST_F(HttpFrontTest, AClientThatExpectsToContinueIsToldToOrRefusedAtOnce) {
     StartService();
     const std::string body = R"({"link":"https://item.jd.com/100012345678.html"})";
@@ -102,7 +57,7 @@ TEST_F(HttpFrontTest, AClientThatExpectsToContinueIsToldToOrRefusedAtOnce) {
     // Far less than the idle time-out the service would otherwise wait for the body.
     constexpr std::chrono::seconds kBound(5);
 
-    StepClient client(service_->Port());
+    ClientSocket client(service_->Port());
     ASSERT_TRUE(client.Send(head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
     const std::string interim = client.ReadUntil("\r\n\r\n", kBound);
     EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
@@ -111,7 +66,7 @@ TEST_F(HttpFrontTest, AClientThatExpectsToContinueIsToldToOrRefusedAtOnce) {
     EXPECT_EQ(answer.rfind("HTTP/1.1 201 Created\r\n", 0), 0u) << answer;
 
     // A body too long for any request is refused before it is sent.
-    StepClient large(service_->Port());
+    ClientSocket large(service_->Port());
     ASSERT_TRUE(large.Send(head + "Content-Length: 10000000\r\n\r\n"));
     const std::string refused = large.ReadUntil("\r\n\r\n", kBound);
     EXPECT_EQ(refused.rfind("HTTP/1.1 413", 0), 0u) << refused;
