@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -27,7 +25,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 class SilentListener {
   public:
     SilentListener() : socket_(ListenOnLoopback(port_)) {}
-    ~SilentListener() { ::close(socket_); }
+    ~SilentListener() { CloseSocket(socket_); }
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
 

@@ -1,20 +1,11 @@
 #include "tests/support/HostileHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <stdexcept>
 
 namespace prixolo {
 namespace {
 
 constexpr int kPollMs = 20;
-
-bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
 }  // namespace
 
@@ -29,12 +20,9 @@ bool HostileHttpServer::Connection::Send(const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
         if (socket_ < 0 || stopping_) return false;
-        pollfd writable{socket_, POLLOUT, 0};
-        if (::poll(&writable, 1, kPollMs) <= 0) continue;
-        if (writable.revents & (POLLERR | POLLHUP)) return false;
-        const ssize_t wrote =
-            ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (wrote < 0 && !WouldBlock()) return false;
+        if (!WaitWritable(socket_, kPollMs)) continue;
+        const long wrote = SendNow(socket_, bytes.data() + sent, bytes.size() - sent);
+        if (wrote == kSocketFailed) return false;
         if (wrote > 0) sent += static_cast<size_t>(wrote);
     }
     return true;
@@ -42,25 +30,22 @@ bool HostileHttpServer::Connection::Send(const std::string& bytes) {
 
 HostileHttpServer::Connection::~Connection() {
     if (socket_ < 0) return;
-    ::shutdown(socket_, SHUT_WR);
-    ::close(socket_);
+    ShutdownSending(socket_);
+    CloseSocket(socket_);
 }
 
 void HostileHttpServer::Connection::Reset() {
     if (socket_ < 0) return;
-    const linger abort{1, 0};
-    ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    ::close(socket_);
+    ResetAndClose(socket_);
     socket_ = -1;
 }
 
 void HostileHttpServer::Connection::WaitForPeerClose() {
     char buffer[4096];
     while (socket_ >= 0 && !stopping_) {
-        pollfd readable{socket_, POLLIN, 0};
-        if (::poll(&readable, 1, kPollMs) <= 0) continue;
-        const ssize_t got = ::recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (got == 0 || (got < 0 && !WouldBlock())) return;
+        if (!WaitReadable(socket_, kPollMs)) continue;
+        const long got = ReceiveNow(socket_, buffer, sizeof buffer);
+        if (got == 0 || got == kSocketFailed) return;
     }
 }
 
@@ -74,14 +59,13 @@ HostileHttpServer::~HostileHttpServer() {
     if (acceptor_.joinable()) acceptor_.join();
     // The acceptor has stopped, so the list no longer grows.
     for (std::thread& worker : workers_) worker.join();
-    ::close(listener_);
+    CloseSocket(listener_);
 }
 
 void HostileHttpServer::Serve() {
     while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, kPollMs) <= 0) continue;
-        const int socket = ::accept(listener_, nullptr, nullptr);
+        if (!WaitReadable(listener_, kPollMs)) continue;
+        const int socket = AcceptConnection(listener_);
         if (socket < 0) continue;
         ++accepted_;
         const std::lock_guard<std::mutex> lock(mutex_);

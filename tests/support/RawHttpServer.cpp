@@ -1,11 +1,5 @@
 #include "tests/support/RawHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -31,7 +25,7 @@ RawHttpServer::RawHttpServer(Responder responder) : responder_(std::move(respond
 RawHttpServer::~RawHttpServer() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
-    ::close(listener_);
+    CloseSocket(listener_);
 }
 
 std::vector<std::string> RawHttpServer::Heads() const {
@@ -41,12 +35,11 @@ std::vector<std::string> RawHttpServer::Heads() const {
 
 void RawHttpServer::Serve() {
     while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, kPollMs) <= 0) continue;
-        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (!WaitReadable(listener_, kPollMs)) continue;
+        const int connection = AcceptConnection(listener_);
         if (connection < 0) continue;
         Answer(connection);
-        ::close(connection);
+        CloseSocket(connection);
     }
 }
 
@@ -58,11 +51,11 @@ void RawHttpServer::Answer(int connection) {
     }
     const std::string reply = responder_(head);
     size_t sent = 0;
-    while (sent < reply.size()) {
-        const ssize_t wrote =
-            ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        if (wrote <= 0) break;
-        sent += static_cast<size_t>(wrote);
+    while (sent < reply.size() && !stopping_) {
+        if (!WaitWritable(connection, kPollMs)) continue;
+        const long wrote = SendNow(connection, reply.data() + sent, reply.size() - sent);
+        if (wrote == kSocketFailed || wrote == 0) break;
+        if (wrote > 0) sent += static_cast<size_t>(wrote);
     }
 }
 
