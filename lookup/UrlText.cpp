@@ -1,26 +1,30 @@
 #include "lookup/UrlText.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 #include <QStringDecoder>
 
 #include "lookup/HttpClient.h"
+#include "lookup/platform/GbkText.h"
 
 namespace prixolo {
 namespace {
 
-// The decoder for the body: UTF-8 (mode 1) or code page 936 (mode 2). The charset the server
-// declares is deliberately not trusted.
-QStringDecoder BodyDecoder(int mode) {
+// The body as text: UTF-8 (mode 1) or code page 936 (mode 2). The charset the server declares
+// is deliberately not trusted. Throws before anything is fetched when the mode cannot be read.
+std::function<QString(const QByteArray&)> BodyDecoder(int mode) {
     switch (mode) {
         case 1:
-            return QStringDecoder(QStringDecoder::Utf8);
-        case 2: {
-            QStringDecoder gbk("GBK");
-            if (!gbk.isValid()) throw std::runtime_error("The GBK text encoding is not available");
-            return gbk;
-        }
+            return [](const QByteArray& bytes) {
+                QStringDecoder utf8(QStringDecoder::Utf8);
+                return QString(utf8.decode(bytes));
+            };
+        case 2:
+            if (!GbkDecodingAvailable())
+                throw std::runtime_error("The GBK text encoding is not available");
+            return DecodeGbk;
         default:
             throw std::invalid_argument("Unknown text mode " + std::to_string(mode));
     }
@@ -46,11 +50,11 @@ bool GetUrlText(HttpClient& Client, const QString& Url, int Mode, QString& Resul
     if (Url.isEmpty()) return false;
     try {
         ConfigureForPriceService(Client, Limits);
-        QStringDecoder decoder = BodyDecoder(Mode);
+        const auto decode = BodyDecoder(Mode);
         MemorySink body;
         const int code = Client.Get(Url, body);
         // A lone byte is no record; such bodies are ignored like any other non-200 answer.
-        if (code == 200 && body.Bytes().size() > 1) Result = decoder.decode(body.Bytes());
+        if (code == 200 && body.Bytes().size() > 1) Result = decode(body.Bytes());
         return false;
     } catch (const std::exception& error) {
         // The caller takes the message in place of a body.

@@ -1,11 +1,10 @@
 #include "lookup/pictures/PictureFile.h"
 
-#include <cstdio>
-
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include "lookup/pictures/Picture.h"
+#include "lookup/platform/ReplaceFile.h"
 
 namespace prixolo {
 
@@ -27,11 +26,11 @@ void WritePictureFile(const QString& path, const QByteArray& bytes) {
         throw PictureError("cannot write " + path.toStdString() + ": " +
                            file.errorString().toStdString());
     }
-    // std::rename replaces an existing file in one step; QFile::rename would refuse to.
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0) {
+    // Replaced in one step; QFile::rename would refuse an existing file. Closed first, as
+    // Windows moves no file that is open.
+    file.close();
+    if (!ReplaceFile(file.fileName(), path))
         throw PictureError("cannot replace " + path.toStdString());
-    }
     file.setAutoRemove(false);
 }
 
