@@ -33,6 +33,11 @@ class SponsorBrowser {
     // Runs a script in the top-level document. The script's value goes to result, when given,
     // once it has run.
     virtual void RunJavaScript(const QString& script, const ScriptResult& result) = 0;
+    // What the sponsor window does after each complete document, in the top-level document:
+    // the sponsor block "kakaka" scrolled to the top of the view, then the body's "scroll"
+    // attribute "no" and its border, border style, margin, padding and overflow taken away.
+    // Without the block the page stays as it came.
+    virtual void SettleSponsorPage() = 0;
 };
 
 }  // namespace prixolo

@@ -17,19 +17,6 @@ namespace prixolo {
 
 namespace {
 
-// Brings the sponsor block to the top of the view, then takes the body's frame, margins and
-// scroll bars away. Each step looks the document up afresh. Without the block the first step
-// fails and the script stops there, leaving the page as it came. The block's id is the sponsor
-// site's own.
-const QString SettlePageScript = QStringLiteral(
-    "document.getElementById('kakaka').scrollIntoView(true);\n"
-    "document.body.setAttribute('scroll', 'no');\n"
-    "document.body.style.border = '0';\n"
-    "document.body.style.borderStyle = 'none';\n"
-    "document.body.style.margin = '0';\n"
-    "document.body.style.padding = '0';\n"
-    "document.body.style.overflow = 'hidden';\n");
-
 bool IsWebAddress(const QUrl& url) {
     const QString scheme = url.scheme();
     return url.isValid() && (scheme == u"http" || scheme == u"https");
@@ -82,7 +69,7 @@ void SponsorWindow::LoadSponsorPage() {
 }
 
 void SponsorWindow::SettlePage() {
-    if (browser_) browser_->RunJavaScript(SettlePageScript, {});
+    if (browser_) browser_->SettleSponsorPage();
 }
 
 void SponsorWindow::ChooseSponsorLink() {

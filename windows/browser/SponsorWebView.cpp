@@ -8,6 +8,19 @@
 namespace prixolo {
 namespace {
 
+// Brings the sponsor block to the top of the view, then takes the body's frame, margins and
+// scroll bars away. Each step looks the document up afresh. Without the block the first step
+// fails and the script stops there, leaving the page as it came. The block's id is the sponsor
+// site's own.
+const QString SettlePageScript = QStringLiteral(
+    "document.getElementById('kakaka').scrollIntoView(true);\n"
+    "document.body.setAttribute('scroll', 'no');\n"
+    "document.body.style.border = '0';\n"
+    "document.body.style.borderStyle = 'none';\n"
+    "document.body.style.margin = '0';\n"
+    "document.body.style.padding = '0';\n"
+    "document.body.style.overflow = 'hidden';\n");
+
 // Stands in for a window the page opens: takes the first address it is sent to, loads nothing
 // and goes away.
 class NewWindowPage : public QWebEnginePage {
@@ -71,5 +84,7 @@ void SponsorWebView::RunJavaScript(const QString& script, const ScriptResult& re
     else
         page()->runJavaScript(script);
 }
+
+void SponsorWebView::SettleSponsorPage() { page()->runJavaScript(SettlePageScript); }
 
 }  // namespace prixolo

@@ -17,6 +17,7 @@ class SponsorWebView : public QWebEngineView, public SponsorBrowser {
     QWidget& Widget() override { return *this; }
     void Navigate(const QUrl& url) override;
     void RunJavaScript(const QString& script, const ScriptResult& result) override;
+    void SettleSponsorPage() override;
 
   private:
     Events events_;
