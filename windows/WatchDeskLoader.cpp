@@ -49,9 +49,15 @@ std::unique_ptr<WatchDesk> CreateWatchDesk(const WatchDeskSetup& setup) {
 }
 
 QStringList ServiceProgramCandidates() {
+#ifdef _WIN32
+    // A Windows folder carries everything beside the program.
+    return {QDir(QCoreApplication::applicationDirPath())
+                .filePath(QStringLiteral("prixolo-service.exe"))};
+#else
     const QString program = QStringLiteral("prixolo-service");
     return {QDir(QCoreApplication::applicationDirPath()).filePath(program),
             QStringLiteral("/usr/bin/") + program};
+#endif
 }
 
 }  // namespace prixolo

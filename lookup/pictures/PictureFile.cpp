@@ -4,7 +4,7 @@
 #include <QTemporaryFile>
 
 #include "lookup/pictures/Picture.h"
-#include "lookup/platform/ReplaceFile.h"
+#include "lookup/platform/RenameReplacing.h"
 
 namespace prixolo {
 
@@ -29,7 +29,7 @@ void WritePictureFile(const QString& path, const QByteArray& bytes) {
     // Replaced in one step; QFile::rename would refuse an existing file. Closed first, as
     // Windows moves no file that is open.
     file.close();
-    if (!ReplaceFile(file.fileName(), path))
+    if (!RenameReplacing(file.fileName(), path))
         throw PictureError("cannot replace " + path.toStdString());
     file.setAutoRemove(false);
 }

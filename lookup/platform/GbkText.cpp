@@ -36,11 +36,12 @@ QString DecodeGbk(const QByteArray& bytes) {
     for (qsizetype i = 0; i < size;) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte < 0x80) {
-            text += QChar(byte);
+            text += QChar(char16_t(byte));
             ++i;
         } else if (!IsLeadByte(byte)) {
-            // 0x80 (the euro sign) and 0xFF stand alone.
-            text += QChar(DecodeOne(bytes.constData() + i, 1));
+            // 0x80 (the euro sign) and 0xFF stand alone. Windows' table gives 0xFF the private
+            // U+F8F5, as ICU does; Wine's has no entry for it.
+            text += QChar(byte == 0xFF ? u'\uF8F5' : DecodeOne(bytes.constData() + i, 1));
             ++i;
         } else if (i + 1 == size) {
             break;

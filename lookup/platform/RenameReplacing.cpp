@@ -1,4 +1,4 @@
-#include "lookup/platform/ReplaceFile.h"
+#include "lookup/platform/RenameReplacing.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,7 +12,7 @@
 
 namespace prixolo {
 
-bool ReplaceFile(const QString& from, const QString& to) {
+bool RenameReplacing(const QString& from, const QString& to) {
 #ifdef _WIN32
     const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
     const std::wstring target = QDir::toNativeSeparators(to).toStdWString();

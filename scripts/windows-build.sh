@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds Prixolo for Windows from Debian alone: the libraries (scripts/windows-toolchain.sh,
+# cached in ~/.cache/prixolo-windows), then the program and its modules with the preset
+# windows-ARCH, then the self-contained folder and its zip:
+#     build-windows-ARCH/Prixolo-<version>-ARCH/   and   build-windows-ARCH/Prixolo-<version>-ARCH.zip
+#
+#   scripts/windows-build.sh [i686|x86_64] [TARGET...]
+#
+# i686, the 32-bit program, is the default; it also runs on 64-bit Windows. More targets (the
+# test suites) may follow the architecture. Prints the libraries' folder on its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+arch=${1:-i686}
+shift || true
+source scripts/build-jobs.sh
+prefix=$(bash scripts/windows-toolchain.sh "$arch" | tail -n 1)
+cmake --preset "windows-$arch" -DPRIXOLO_WINDOWS_PREFIX="$prefix" >&2
+cmake --build --preset "windows-$arch" --target prixolo_windows_folder "$@" >&2
+echo "$prefix"
