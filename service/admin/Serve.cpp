@@ -43,12 +43,14 @@ std::string InstanceName() {
     return std::string(host) + ":" + std::to_string(getpid());
 }
 
-// Delivery of the alerts on the operator's channels. Also without any: it keeps alerts from being
-// queued for channels set up before.
+// Delivery of the alerts on the operator's channels, its retries on `clock`; what the channels
+// send is dated by `wallClock`. Also without any channel: it keeps alerts from being queued for
+// channels set up before.
 std::unique_ptr<AlertDelivery> MakeAlertDelivery(const ServeOptions& options, DeliveryQueue& store,
-                                                 Clock& clock, bool soleInstance) {
+                                                 Clock& clock, const Clock& wallClock,
+                                                 bool soleInstance) {
     std::vector<std::unique_ptr<NotifyChannel>> channels =
-        MakeOperatorChannels(options.channels, SessionBusPresent(), LogLine);
+        MakeOperatorChannels(options.channels, SessionBusPresent(), wallClock, LogLine);
     // The durations are on the delivery clock; a faster clock keeps them as long in real time.
     const double speed = options.deliveryClockSpeed;
     const auto scaled = [speed](std::chrono::seconds real) {
@@ -121,19 +123,18 @@ int Serve(const ServeOptions& options) {
             deliveryClock = std::make_unique<ScaledClock>(options.deliveryClockSpeed);
         }
         const std::unique_ptr<AlertDelivery> delivery =
-            MakeAlertDelivery(options, *store, *deliveryClock, lock.has_value());
+            MakeAlertDelivery(options, *store, *deliveryClock, clock, lock.has_value());
 
         ScheduleSettings schedule;
-        // The option is ranged, so the rounding cannot overflow.
-        schedule.interval = std::chrono::seconds(std::llround(options.intervalSeconds));
-        schedule.lease = std::chrono::seconds(options.leaseSeconds);
+        schedule.interval = options.interval;
+        schedule.lease = options.lease;
         Scheduler scheduler(*store, collector, network, clock, schedule, metrics,
                             std::random_device()());
         // A stop cuts requests in flight short instead of waiting out their time-outs.
-        network.CancelWhen(scheduler.Stopping());
+        network.CancelWhen(scheduler.Stopping().Flag());
 
         AnswerSettings answerSettings;
-        answerSettings.firstWait = std::chrono::milliseconds(options.firstWaitMs);
+        answerSettings.firstWait = options.firstWait;
         answerSettings.enrolmentsPerMinute = options.enrolmentsPerMinute;
         answerSettings.mostItems = options.mostItems;
         LookupAnswers answers(*store, clock, metrics, CompiledShopHosts(), answerSettings,

@@ -14,12 +14,13 @@ namespace prixolo::service {
 
 struct ServeOptions {
     std::string listen = "127.0.0.1:18080";
-    std::string database;  // empty: the default file
-    std::string rules;     // empty: the installed rules file
-    double intervalSeconds = 6 * 3600;
-    int leaseSeconds = 600;
+    std::string database;                                   // empty: the default file
+    std::string rules;                                      // empty: the installed rules file
+    std::chrono::seconds interval = std::chrono::hours(6);  // between two looks at an item
+    std::chrono::seconds lease = std::chrono::minutes(10);  // an item's, while collected
     int collectors = 4;  // collector threads; 0: this instance only answers lookups
-    int firstWaitMs = 3000;
+    // How long a lookup of a new item waits for its first look.
+    std::chrono::milliseconds firstWait = std::chrono::seconds(3);
     int enrolmentsPerMinute = 60;
     long long mostItems = 100000;
     int mostConnections = 4096;  // client connections open at once

@@ -69,26 +69,37 @@ void AddRangedOption(CLI::App& command, const std::string& name, Number& value,
     command.add_option(name, value, help)->capture_default_str()->check(inRange);
 }
 
-// Where `serve` sends alerts, as given; read into ServeOptions::channels before detaching.
-struct NotifyCommandLine {
+// What `serve` was given in another form than ServeOptions keeps it: where it sends alerts, read
+// into ServeOptions::channels before detaching, and the durations as plain numbers.
+struct ServeCommandLine {
     std::string configFile;
     std::vector<std::string> notifyValues;
+    double intervalSeconds = static_cast<double>(ServeOptions().interval.count());
+    int leaseSeconds = static_cast<int>(ServeOptions().lease.count());
+    int firstWaitMs = static_cast<int>(ServeOptions().firstWait.count());
+
+    // The options are ranged, so the rounding cannot overflow.
+    void FillIn(ServeOptions& serve) const {
+        serve.interval = std::chrono::seconds(std::llround(intervalSeconds));
+        serve.lease = std::chrono::seconds(leaseSeconds);
+        serve.firstWait = std::chrono::milliseconds(firstWaitMs);
+    }
 };
 
-CLI::App* AddServeCommand(CLI::App& app, ServeOptions& serve, NotifyCommandLine& notify) {
+CLI::App* AddServeCommand(CLI::App& app, ServeOptions& serve, ServeCommandLine& given) {
     CLI::App* command = app.add_subcommand("serve", "运行服务 (默认)");
     command->add_option("--listen", serve.listen, "监听地址 主机:端口")->capture_default_str();
     AddDatabaseOption(*command, serve.database);
     command->add_option("--rules", serve.rules, "商店规则文件 (默认 " + DefaultRulesPath() + ")")
         ->check(CLI::ExistingFile);
     constexpr int kDay = 24 * 3600;
-    AddRangedOption(*command, "--interval", serve.intervalSeconds, "两次检查同一商品的间隔, 秒",
+    AddRangedOption(*command, "--interval", given.intervalSeconds, "两次检查同一商品的间隔, 秒",
                     1.0, 365.0 * kDay);
     AddRangedOption(*command, "--collectors", serve.collectors,
                     "收集线程数; 0: 本实例只回答查询, 由共用数据库的其他实例收集", 0, 64);
-    AddRangedOption(*command, "--lease", serve.leaseSeconds,
+    AddRangedOption(*command, "--lease", given.leaseSeconds,
                     "收集一件商品时占用它的时长, 秒; 实例死后其他实例在此之后接手", 1, kDay);
-    AddRangedOption(*command, "--first-wait", serve.firstWaitMs, "首次查询等待首次收集的上限, 毫秒",
+    AddRangedOption(*command, "--first-wait", given.firstWaitMs, "首次查询等待首次收集的上限, 毫秒",
                     0, 120000);
     AddRangedOption(*command, "--enrolments-per-minute", serve.enrolmentsPerMinute,
                     "每个客户端地址每分钟最多加入的新商品数", 1, 1000000);
@@ -99,11 +110,11 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions& serve, NotifyCommandLine&
     command->add_option("--api-token-file", serve.apiTokenFile,
                         "/api/v1/ 的访问令牌文件 (仅本人可读写); 监听非本机回环地址时必需");
     command
-        ->add_option("--config", notify.configFile,
+        ->add_option("--config", given.configFile,
                      "配置文件 (TOML); 其 [notify] 段列出提醒的通知渠道 (见 docs/NOTIFICATIONS.md)")
         ->check(CLI::ExistingFile);
     command
-        ->add_option("--notify", notify.notifyValues,
+        ->add_option("--notify", given.notifyValues,
                      "一个通知渠道, 可重复: desktop, \"webhook url=... format=json|ntfy|gotify "
                      "token_file=...\", \"smtp url=smtps://... from=... to=... "
                      "credentials_file=...\"; 密钥只从文件读取")
@@ -240,9 +251,9 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("prixolo-service ") + PRIXOLO_VERSION,
                          "显示版本并退出");
     ServeOptions serve;
-    NotifyCommandLine notify;
+    ServeCommandLine given;
     bool detach = false;
-    AddServeCommand(app, serve, notify)
+    AddServeCommand(app, serve, given)
         ->add_flag("--detach", detach,
                    "在后台运行: 写 pid 文件 (" + DefaultPidFilePath() + "), 日志写入 " +
                        DataDirectory() + "/service.log");
@@ -255,8 +266,9 @@ int main(int argc, char** argv) {
 
     if (const std::optional<int> status = RunAdminCommand(admin)) return *status;
     if (const std::optional<int> status = RunBackgroundCommand(background)) return *status;
+    given.FillIn(serve);
     try {
-        serve.channels = ReadOperatorChannels(notify.configFile, notify.notifyValues);
+        serve.channels = ReadOperatorChannels(given.configFile, given.notifyValues);
     } catch (const NotifyConfigError& error) {
         std::cerr << "prixolo-service: " << error.what() << std::endl;
         return 1;

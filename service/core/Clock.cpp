@@ -1,26 +1,16 @@
 #include "service/core/Clock.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace prixolo::service {
-
-namespace {
-
-// How often a waiting collector looks at the stop flag.
-constexpr std::chrono::milliseconds kStopPoll(100);
-
-}  // namespace
 
 EpochMillis SystemClock::Now() const {
     return std::chrono::duration_cast<EpochMillis>(
         std::chrono::system_clock::now().time_since_epoch());
 }
 
-void SystemClock::WaitUntil(EpochMillis until, const std::atomic<bool>& stop) {
-    for (EpochMillis now = Now(); now < until && !stop; now = Now()) {
-        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(until - now, kStopPoll));
-    }
+void SystemClock::WaitUntil(EpochMillis until, const StopSignal& stop) {
+    stop.WaitUntil(std::chrono::system_clock::time_point(until));
 }
 
 EpochMillis ManualClock::Now() const {
@@ -28,7 +18,7 @@ EpochMillis ManualClock::Now() const {
     return now_;
 }
 
-void ManualClock::WaitUntil(EpochMillis until, const std::atomic<bool>&) {
+void ManualClock::WaitUntil(EpochMillis until, const StopSignal&) {
     const std::lock_guard<std::mutex> lock(mutex_);
     now_ = std::max(now_, until);
 }

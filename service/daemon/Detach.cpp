@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/core/Clock.h"
 #include "service/daemon/PidFile.h"
 #include "service/daemon/RotatingLog.h"
 
@@ -41,8 +42,8 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-std::string UtcStamp() {
-    const std::time_t now = std::time(nullptr);
+std::string UtcStamp(EpochMillis at) {
+    const std::time_t now = static_cast<std::time_t>(ToSeconds(at));
     std::tm parts{};
     gmtime_r(&now, &parts);
     char text[32];
@@ -54,7 +55,8 @@ std::string UtcStamp() {
 // until every write end is closed. Remembers the last line for the start report.
 class LogPump {
   public:
-    LogPump(RotatingLog& log, int readEnd) : log_(log), fd_(readEnd) {
+    LogPump(RotatingLog& log, int readEnd, const Clock& clock)
+        : log_(log), fd_(readEnd), clock_(clock) {
         thread_ = std::thread([this] { Run(); });
     }
     ~LogPump() { Join(); }
@@ -83,7 +85,7 @@ class LogPump {
     }
     void Line(const std::string& line) {
         try {
-            log_.Write(UtcStamp() + line + "\n");
+            log_.Write(UtcStamp(clock_.Now()) + line + "\n");
         } catch (const std::exception&) {
             // A full disk must not stop the service; the line is lost.
         }
@@ -92,6 +94,7 @@ class LogPump {
 
     RotatingLog& log_;
     int fd_;
+    const Clock& clock_;
     std::string lastLine_;
     std::thread thread_;
 };
@@ -128,7 +131,8 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
     dup2(logPipe[1], STDOUT_FILENO);
     dup2(logPipe[1], STDERR_FILENO);
     close(logPipe[1]);
-    LogPump pump(*log, logPipe[0]);
+    const SystemClock clock;
+    LogPump pump(*log, logPipe[0], clock);
 
     bool reported = false;
     const ListeningReport onListening = [&](const std::string& listen,

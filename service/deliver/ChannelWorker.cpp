@@ -27,14 +27,14 @@ ChannelWorker::ChannelWorker(DeliveryQueue& store, NotifyChannel& channel, Clock
       settings_(settings),
       log_(std::move(log)),
       name_(channel.Identity()) {
-    channel_.CancelWhen(stop_);
+    channel_.CancelWhen(stop_.Flag());
 }
 
 ChannelWorker::~ChannelWorker() { Stop(); }
 
 void ChannelWorker::Start() {
     if (thread_.joinable()) return;
-    stop_ = false;
+    stop_.Lower();
     // AlertDelivery registered the channel just now.
     renewAt_ = Now() + settings_.lease.count() / 2;
     thread_ = std::thread([this] { Run(); });
@@ -46,9 +46,9 @@ void ChannelWorker::Stop() {
 }
 
 void ChannelWorker::Run() {
-    while (!stop_) {
-        // Reset before looking, so a wake during the look ends the wait that follows at once.
-        interrupt_ = false;
+    while (!stop_.Raised()) {
+        // Lowered before looking, so a wake during the look ends the wait that follows at once.
+        interrupt_.Lower();
         bool delivered = false;
         try {
             RenewRegistration();
@@ -111,7 +111,7 @@ void ChannelWorker::Attempt(const DeliveryTask& task) {
     attempt.delivered = outcome.delivered;
     attempt.error = outcome.error;
     if (!outcome.delivered) {
-        if (stop_) {
+        if (stop_.Raised()) {
             // Cut short by the stop: the next start tries again at once.
             attempt.retryAt = started;
         } else if (outcome.permanent) {

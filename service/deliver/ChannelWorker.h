@@ -4,7 +4,6 @@
 // deliveries from the store one at a time, tries each once and records how it went, with the
 // retry time of DeliveryRetry or as given up. A slow or dead channel holds only its own thread.
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "service/core/Clock.h"
+#include "service/core/StopSignal.h"
 #include "service/notify/NotifyChannel.h"
 #include "service/store/DeliveryQueue.h"
 
@@ -53,11 +53,11 @@ class ChannelWorker {
     void Stop();
     // The start of Stop(), without waiting for the thread.
     void RequestStop() {
-        stop_ = true;
-        interrupt_ = true;
+        stop_.Raise();
+        interrupt_.Raise();
     }
     // An alert may have been written: look for due deliveries now. Never blocks.
-    void Wake() { interrupt_ = true; }
+    void Wake() { interrupt_.Raise(); }
     const std::string& Name() const { return name_; }
 
   private:
@@ -77,8 +77,8 @@ class ChannelWorker {
     const DeliveryLog log_;
     const std::string name_;
 
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> interrupt_{false};  // ends a wait: a wake or the stop
+    StopSignal stop_;
+    StopSignal interrupt_;  // ends a wait: a wake or the stop
     // Retry times this worker set, earliest first: it wakes for them without polling.
     std::priority_queue<Seconds, std::vector<Seconds>, std::greater<>> retries_;
     Seconds lookedAt_ = 0;  // the moment the latest look for due deliveries asked about

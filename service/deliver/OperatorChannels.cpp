@@ -47,7 +47,8 @@ bool SessionBusPresent() {
 }
 
 std::vector<std::unique_ptr<NotifyChannel>> MakeOperatorChannels(
-    const std::vector<ChannelSettings>& settings, bool sessionBus, const DeliveryLog& log) {
+    const std::vector<ChannelSettings>& settings, bool sessionBus, const Clock& clock,
+    const DeliveryLog& log) {
     std::vector<std::unique_ptr<NotifyChannel>> channels;
     bool desktopLeftOut = false;
     for (const ChannelSettings& channel : settings) {
@@ -58,7 +59,7 @@ std::vector<std::unique_ptr<NotifyChannel>> MakeOperatorChannels(
             desktopLeftOut = true;
             continue;
         }
-        channels.push_back(MakeNotifyChannel(channel));
+        channels.push_back(MakeNotifyChannel(channel, clock));
     }
     return channels;
 }

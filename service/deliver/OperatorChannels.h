@@ -19,9 +19,10 @@ std::vector<ChannelSettings> ReadOperatorChannels(const std::string& configFile,
 // True when a desktop session bus is there to show notifications on.
 bool SessionBusPresent();
 
-// The channels to deliver on. A desktop channel only with a session bus; without one the log says
-// so once and it is left out.
+// The channels to deliver on, `clock` the time they write into what they send. A desktop channel
+// only with a session bus; without one the log says so once and it is left out.
 std::vector<std::unique_ptr<NotifyChannel>> MakeOperatorChannels(
-    const std::vector<ChannelSettings>& settings, bool sessionBus, const DeliveryLog& log);
+    const std::vector<ChannelSettings>& settings, bool sessionBus, const Clock& clock,
+    const DeliveryLog& log);
 
 }  // namespace prixolo::service

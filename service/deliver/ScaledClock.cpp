@@ -1,15 +1,9 @@
 #include "service/deliver/ScaledClock.h"
 
 #include <algorithm>
-#include <thread>
+#include <cmath>
 
 namespace prixolo::service {
-namespace {
-
-// How often a wait looks at its stop flag, in real time.
-constexpr std::chrono::milliseconds kStopPoll(100);
-
-}  // namespace
 
 ScaledClock::ScaledClock(double speed) : origin_(system_.Now()), speed_(std::max(speed, 1.0)) {}
 
@@ -18,11 +12,12 @@ EpochMillis ScaledClock::Now() const {
     return origin_ + EpochMillis(static_cast<EpochMillis::rep>(real * speed_));
 }
 
-void ScaledClock::WaitUntil(EpochMillis until, const std::atomic<bool>& stop) {
-    for (EpochMillis now = Now(); now < until && !stop; now = Now()) {
+void ScaledClock::WaitUntil(EpochMillis until, const StopSignal& stop) {
+    for (EpochMillis now = Now(); now < until && !stop.Raised(); now = Now()) {
+        // The rest of the wait in real time, rounded up so that it ends at `until` or after.
         const auto real = std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(
-            static_cast<double>((until - now).count()) / speed_));
-        std::this_thread::sleep_for(std::clamp(real, std::chrono::milliseconds(1), kStopPoll));
+            std::ceil(static_cast<double>((until - now).count()) / speed_)));
+        stop.WaitUntil(std::chrono::system_clock::time_point(system_.Now() + real));
     }
 }
 

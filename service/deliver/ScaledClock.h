@@ -4,8 +4,6 @@
 // test can watch a day of delivery retries in seconds. Never used with a speed other than 1 in
 // normal operation.
 
-#include <atomic>
-
 #include "service/core/Clock.h"
 
 namespace prixolo::service {
@@ -14,7 +12,7 @@ class ScaledClock : public Clock {
   public:
     explicit ScaledClock(double speed);
     EpochMillis Now() const override;
-    void WaitUntil(EpochMillis until, const std::atomic<bool>& stop) override;
+    void WaitUntil(EpochMillis until, const StopSignal& stop) override;
 
   private:
     SystemClock system_;

@@ -279,12 +279,13 @@ ChannelSettings NotifyChannelFromFlag(std::string_view value) {
     return ChannelFrom(fields);
 }
 
-std::unique_ptr<NotifyChannel> MakeNotifyChannel(const ChannelSettings& settings) {
+std::unique_ptr<NotifyChannel> MakeNotifyChannel(const ChannelSettings& settings,
+                                                 const Clock& clock) {
     if (const auto* webhook = std::get_if<WebhookSettings>(&settings)) {
         return std::make_unique<WebhookChannel>(*webhook);
     }
     if (const auto* smtp = std::get_if<SmtpSettings>(&settings)) {
-        return std::make_unique<SmtpChannel>(*smtp);
+        return std::make_unique<SmtpChannel>(*smtp, clock);
     }
     return std::make_unique<DesktopChannel>();
 }

@@ -36,6 +36,7 @@ std::vector<ChannelSettings> NotifyChannelsFromToml(const std::string& tomlText,
 // "smtp url=smtps://... from=... to=a@x,b@y credentials_file=...".
 ChannelSettings NotifyChannelFromFlag(std::string_view value);
 
-std::unique_ptr<NotifyChannel> MakeNotifyChannel(const ChannelSettings& settings);
+std::unique_ptr<NotifyChannel> MakeNotifyChannel(const ChannelSettings& settings,
+                                                 const Clock& clock);
 
 }  // namespace prixolo::service

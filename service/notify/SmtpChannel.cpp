@@ -126,8 +126,9 @@ std::string MailText(const SmtpSettings& settings, const AlertNotice& alert, Sec
     return mail;
 }
 
-SmtpChannel::SmtpChannel(SmtpSettings settings, std::chrono::milliseconds attemptLimit)
-    : settings_(std::move(settings)), attemptLimit_(attemptLimit) {}
+SmtpChannel::SmtpChannel(SmtpSettings settings, const Clock& clock,
+                         std::chrono::milliseconds attemptLimit)
+    : settings_(std::move(settings)), clock_(clock), attemptLimit_(attemptLimit) {}
 
 std::string SmtpChannel::Describe() const {
     return "smtp " + UrlOrigin(settings_.url) + " to " + Joined(settings_.to, ", ");
@@ -141,7 +142,7 @@ DeliveryOutcome SmtpChannel::Deliver(const AlertNotice& alert) {
         if (!AppendLine(recipients, "<" + to + ">"))
             return DeliveryOutcome::Failed("out of memory");
     }
-    const std::string text = MailText(settings_, alert, std::time(nullptr));
+    const std::string text = MailText(settings_, alert, ToSeconds(clock_.Now()));
     MailReader reader{text};
 
     CURL* handle = curl.get();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "service/core/Clock.h"
 #include "service/notify/NotifyChannel.h"
 #include "service/watch/AlertRules.h"
 
@@ -26,14 +27,16 @@ std::string MailText(const SmtpSettings& settings, const AlertNotice& alert, Sec
 
 class SmtpChannel : public NotifyChannel {
   public:
-    explicit SmtpChannel(SmtpSettings settings,
-                         std::chrono::milliseconds attemptLimit = kDeliveryAttemptLimit);
+    // The mail's Date is `clock`'s time of sending.
+    SmtpChannel(SmtpSettings settings, const Clock& clock,
+                std::chrono::milliseconds attemptLimit = kDeliveryAttemptLimit);
     std::string Describe() const override;
     DeliveryOutcome Deliver(const AlertNotice& alert) override;
     void CancelWhen(const std::atomic<bool>& stop) override { cancel_ = &stop; }
 
   private:
     SmtpSettings settings_;
+    const Clock& clock_;
     std::chrono::milliseconds attemptLimit_;
     const std::atomic<bool>* cancel_ = nullptr;
 };

@@ -15,7 +15,7 @@ FetchedPage PoliteFetcher::Politely(const std::string& url, Send send) {
     }
     const std::unique_lock<std::mutex> inFlight = gates_.Enter(host);
     clock_.WaitUntil(gates_.ReserveSlot(host, collector_.MinGap(host)), stop_);
-    if (stop_) {
+    if (stop_.Raised()) {
         FetchedPage page;
         page.error = "the service is stopping";
         return page;

@@ -3,9 +3,9 @@
 // The fetcher one collection uses: every request waits for its host's turn. A request to a
 // cooling host is not sent; the collection is then put off rather than counted as failed.
 
-#include <atomic>
 #include <optional>
 
+#include "service/core/StopSignal.h"
 #include "service/schedule/HostGates.h"
 #include "service/schedule/ItemCollector.h"
 
@@ -14,7 +14,7 @@ namespace prixolo::service {
 class PoliteFetcher : public PageFetcher {
   public:
     PoliteFetcher(PageFetcher& network, HostGates& gates, const ItemCollector& collector,
-                  Clock& clock, const std::atomic<bool>& stop)
+                  Clock& clock, const StopSignal& stop)
         : network_(network), gates_(gates), collector_(collector), clock_(clock), stop_(stop) {}
 
     FetchedPage Fetch(const std::string& url,
@@ -33,7 +33,7 @@ class PoliteFetcher : public PageFetcher {
     HostGates& gates_;
     const ItemCollector& collector_;
     Clock& clock_;
-    const std::atomic<bool>& stop_;
+    const StopSignal& stop_;
     std::optional<EpochMillis> putOffUntil_;
 };
 

@@ -49,12 +49,12 @@ int Scheduler::RunDue(int limit) {
 }
 
 void Scheduler::Start(int workers) {
-    stop_ = false;
+    stop_.Lower();
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 void Scheduler::Stop() {
-    stop_ = true;
+    stop_.Raise();
     Wake();
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
@@ -69,19 +69,19 @@ void Scheduler::Wake() {
 }
 
 void Scheduler::Work() {
-    while (!stop_) {
+    while (!stop_.Raised()) {
         int taken = 0;
         try {
             taken = RunDue(1);
         } catch (const std::exception& error) {
             std::cerr << "prixolo-service: 收集时数据库出错: " << error.what() << std::endl;
             std::unique_lock<std::mutex> lock(wakeMutex_);
-            wake_.wait_for(lock, kStoreErrorRest, [this] { return stop_.load(); });
+            wake_.wait_for(lock, kStoreErrorRest, [this] { return stop_.Raised(); });
             continue;
         }
         if (taken > 0) continue;
         std::unique_lock<std::mutex> lock(wakeMutex_);
-        wake_.wait_for(lock, kIdlePoll, [this] { return woken_ || stop_; });
+        wake_.wait_for(lock, kIdlePoll, [this] { return woken_ || stop_.Raised(); });
         woken_ = false;
     }
 }
@@ -91,7 +91,7 @@ void Scheduler::Collect(const ClaimedItem& item) {
     const CollectResult result = collector_.Collect(item.key.ref, fetcher);
     if (const std::optional<EpochMillis> putOff = fetcher.PutOffUntil()) {
         store_.Postpone(item.itemId, ToSeconds(*putOff) + 1);
-    } else if (stop_ && result.outcome == CollectOutcome::NetworkError) {
+    } else if (stop_.Raised() && result.outcome == CollectOutcome::NetworkError) {
         // Cut short by the shutdown: looked at again at the next start.
         store_.Postpone(item.itemId, ToSeconds(clock_.Now()));
     } else {

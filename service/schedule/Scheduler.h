@@ -4,7 +4,6 @@
 // decides the next look. Runs on a few threads of its own; tests drive it step by step with a
 // clock they set.
 
-#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include "service/core/Clock.h"
 #include "service/core/ItemRecorded.h"
+#include "service/core/StopSignal.h"
 #include "service/metrics/Metrics.h"
 #include "service/schedule/Backoff.h"
 #include "service/schedule/HostGates.h"
@@ -36,8 +36,8 @@ class Scheduler {
 
     void Start(int workers);
     void Stop();
-    // Set from the start of Stop(): work in progress may end early.
-    const std::atomic<bool>& Stopping() const { return stop_; }
+    // Raised from the start of Stop(): work in progress may end early.
+    const StopSignal& Stopping() const { return stop_; }
     // A new item is due: a waiting worker looks at once.
     void Wake();
     // Told after each look at an item was written to the store or put off (add before Start()).
@@ -69,7 +69,7 @@ class Scheduler {
     std::mutex emptiesMutex_;
     std::map<Shop, int> emptiesInARow_;
 
-    std::atomic<bool> stop_{false};
+    StopSignal stop_;
     std::mutex wakeMutex_;
     std::condition_variable wake_;
     bool woken_ = false;

@@ -44,15 +44,16 @@ TEST(OperatorChannels, ADesktopChannelNeedsASessionBusAndSaysSoOnce) {
     webhook.url = "http://127.0.0.1:9/a";
     const std::vector<ChannelSettings> settings = {DesktopSettings{}, webhook, DesktopSettings{}};
     std::vector<std::string> log;
+    const SystemClock clock;
     const auto without = MakeOperatorChannels(
-        settings, false, [&](const std::string& line) { log.push_back(line); });
+        settings, false, clock, [&](const std::string& line) { log.push_back(line); });
     ASSERT_EQ(without.size(), 1U);
     EXPECT_EQ(without[0]->Describe().rfind("webhook", 0), 0U);
     ASSERT_EQ(log.size(), 1U);
     EXPECT_NE(log[0].find("desktop"), std::string::npos);
 
     log.clear();
-    EXPECT_EQ(MakeOperatorChannels({DesktopSettings{}}, true,
+    EXPECT_EQ(MakeOperatorChannels({DesktopSettings{}}, true, clock,
                                    [&](const std::string& line) { log.push_back(line); })
                   .size(),
               1U);

@@ -27,6 +27,9 @@
 namespace prixolo::service {
 namespace {
 
+// The mails carry the real time of sending.
+const SystemClock kWallClock;
+
 // Plays a mail server's side, one connection at a time, and records what the client said.
 class ScriptedSmtpServer {
   public:
@@ -240,7 +243,7 @@ TEST_F(SmtpChannelTest, LogsInAndSendsToEveryRecipient) {
     settings.requireStartTls = false;
     settings.user = "alerts@example.com";
     settings.password = "s3cret pass";
-    SmtpChannel channel(settings);
+    SmtpChannel channel(settings, kWallClock);
     const DeliveryOutcome outcome = channel.Deliver(Alert());
     EXPECT_TRUE(outcome.delivered) << outcome.error;
 
@@ -283,7 +286,7 @@ TEST(SmtpChannel, RefusedRecipientsAreNamedAndTheOthersStillGetTheMail) {
         SmtpSettings settings = Settings(server.Url());
         settings.requireStartTls = false;
         settings.to = {"me@example.com", "gone@elsewhere.example"};
-        SmtpChannel channel(settings);
+        SmtpChannel channel(settings, kWallClock);
         const DeliveryOutcome outcome = channel.Deliver(Alert());
         EXPECT_EQ(outcome.delivered, c.delivered) << c.what << ": " << outcome.error;
         EXPECT_EQ(outcome.permanent, c.permanent) << c.what;
@@ -311,7 +314,7 @@ TEST(SmtpChannel, PlainSmtpWithoutStartTlsIsRefusedUnlessAllowed) {
     SmtpSettings settings = Settings(server.Url());
     settings.user = "alerts@example.com";
     settings.password = "s3cret pass";
-    SmtpChannel channel(settings);
+    SmtpChannel channel(settings, kWallClock);
     const DeliveryOutcome outcome = channel.Deliver(Alert());
     EXPECT_FALSE(outcome.delivered);
     EXPECT_FALSE(outcome.error.empty());
@@ -327,7 +330,7 @@ TEST(SmtpChannel, DeadOrSilentServerFailsWithinTheLimit) {
     for (const std::string& url : urls) {
         SmtpSettings settings = Settings(url);
         settings.requireStartTls = false;
-        SmtpChannel channel(settings, std::chrono::milliseconds(300));
+        SmtpChannel channel(settings, kWallClock, std::chrono::milliseconds(300));
         const DeliveryOutcome outcome = channel.Deliver(Alert());
         EXPECT_FALSE(outcome.delivered) << url;
         EXPECT_FALSE(outcome.error.empty()) << url;
