@@ -26,8 +26,8 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, StoreSuite,
 
 // Opening an existing file brings it to the latest schema and leaves its data alone.
 TEST(SqliteStoreTest, RefusesAStoreFromANewerVersion) {
-    const std::string path = ::testing::TempDir() + "/prixolo-newer.sqlite";
-    std::remove(path.c_str());
+    const ScratchDir scratch;
+    const std::string path = scratch.File("newer.sqlite");
     { SqliteStore store(path); }
     {
         sqlite3* db = nullptr;
@@ -38,7 +38,6 @@ TEST(SqliteStoreTest, RefusesAStoreFromANewerVersion) {
         sqlite3_close(db);
     }
     EXPECT_THROW(SqliteStore store(path), StoreError);
-    std::remove(path.c_str());
 }
 
 // A store operation, and whether it changes what a lookup answers (and so must move the change
@@ -163,7 +162,8 @@ PRAGMA user_version=1;
 // A database as the first schema left it: the outcome only as the start of last_error, a table
 // of points, no watch list.
 TEST(SqliteStoreTest, AFirstVersionDatabaseGainsOutcomesAWatchListAndPackedPoints) {
-    const std::string path = ::testing::TempDir() + "/prixolo-first-version.sqlite";
+    const ScratchDir scratch;
+    const std::string path = scratch.File("first-version.sqlite");
     WriteFirstVersionFile(path, R"sql(
 INSERT INTO item(id, shop, shop_item_id, last_requested_at, last_checked_at, next_check_at,
   last_error) VALUES (1, 'jd', '1', 0, 10, 20, 'empty: no price found on item.jd.com'),
@@ -224,12 +224,12 @@ INSERT INTO price_point VALUES (2, 12, NULL), (2, 10, 100), (2, 11, 200), (3, 5,
               0);
     EXPECT_EQ(CountRows(path, "SELECT count(*) FROM watch"), 0);
     EXPECT_EQ(CountRows(path, "PRAGMA user_version"), LatestSqliteSchemaVersion());
-    std::remove(path.c_str());
 }
 
 // Points that cannot be packed stop the store from opening, with the file as it was.
 TEST(SqliteStoreTest, AMigrationThatCannotPackThePointsLeavesTheFileAsItWas) {
-    const std::string path = ::testing::TempDir() + "/prixolo-unpackable.sqlite";
+    const ScratchDir scratch;
+    const std::string path = scratch.File("unpackable.sqlite");
     WriteFirstVersionFile(path, R"sql(
 INSERT INTO item(id, shop, shop_item_id, last_requested_at, next_check_at) VALUES (1, 'jd', '1', 0, 0);
 INSERT INTO price_point VALUES (1, 10, 100), (1, 11, -9223372036854775808);
@@ -243,7 +243,6 @@ INSERT INTO price_point VALUES (1, 10, 100), (1, 11, -9223372036854775808);
     }
     EXPECT_EQ(CountRows(path, "PRAGMA user_version"), 1);
     EXPECT_EQ(CountRows(path, "SELECT count(*) FROM price_point"), 2);
-    std::remove(path.c_str());
 }
 
 // A history that no longer reads (a damaged file) fails the reads and writes of its item, which
