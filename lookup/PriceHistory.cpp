@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include "pricing/LastReached.h"
+
 namespace prixolo {
 
 namespace {
@@ -40,16 +42,17 @@ std::optional<double> PlainAmount(const QString& text) {
 QString PriceSummaryLine(const ShownPriceHistory& history) {
     if (history.points.empty())
         return QStringLiteral("暂无可画的价格点 当前价:%1元").arg(history.currentPrice);
-    // The first point at the lowest and at the highest amount, in record order.
-    const ChartPoint* lowest = &history.points.front();
-    const ChartPoint* highest = lowest;
-    for (const ChartPoint& point : history.points) {
-        if (point.amount < lowest->amount) lowest = &point;
-        if (point.amount > highest->amount) highest = &point;
-    }
+    // The points are the record's, all with a price; each extreme is the point that last reached
+    // it, so its text is the record's own.
+    const auto timeOf = [](const ChartPoint& point) { return &point; };
+    const auto priceOf = [](const ChartPoint& point) {
+        return std::optional<double>(point.amount);
+    };
+    const ChartPoint& lowest = *pricing::LowestLastReached(history.points, timeOf, priceOf)->at;
+    const ChartPoint& highest = *pricing::HighestLastReached(history.points, timeOf, priceOf)->at;
     return QStringLiteral("最低价:%1元(%2) 最高价:%3元(%4) 当前价:%5元")
-        .arg(AmountText(*lowest), DayText(lowest->seconds), AmountText(*highest),
-             DayText(highest->seconds), history.currentPrice);
+        .arg(AmountText(lowest), DayText(lowest.seconds), AmountText(highest),
+             DayText(highest.seconds), history.currentPrice);
 }
 
 }  // namespace prixolo

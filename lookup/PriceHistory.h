@@ -35,7 +35,8 @@ std::optional<double> PlainAmount(const QString& text);
 
 // The line under the trend chart:
 // "最低价:{min}元({date}) 最高价:{max}元({date}) 当前价:{current}元", each {date} the day
-// ("yyyy年mm月dd日") of the first point at that amount. Without points it says there is none.
+// ("yyyy年mm月dd日") the amount was last reached (pricing/LastReached.h: the start of the latest
+// run of points at it). Without points it says there is none.
 QString PriceSummaryLine(const ShownPriceHistory& history);
 
 }  // namespace prixolo

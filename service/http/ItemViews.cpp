@@ -1,5 +1,6 @@
 #include "service/http/ItemViews.h"
 
+#include "pricing/LastReached.h"
 #include "service/api/JsonWriter.h"
 #include "service/store/ItemPageLink.h"
 
@@ -43,15 +44,12 @@ ItemSummary SummaryOf(const ItemRecord& record, const std::optional<ItemStatus>&
     summary.picture = record.imageUrl;
     summary.inStock = !record.points.empty() && record.points.back().priceFen.has_value();
     if (summary.inStock) summary.priceFen = record.currentPriceFen;
-    for (const PricePoint& point : record.points) {
-        if (!point.priceFen) continue;
-        const std::int64_t price = *point.priceFen;
-        if (!summary.lowest || price <= summary.lowest->priceFen)
-            summary.lowest = {{price, point.at}};
-        if (!summary.highest || price >= summary.highest->priceFen) {
-            summary.highest = {{price, point.at}};
-        }
-    }
+    const auto timeOf = [](const PricePoint& point) { return point.at; };
+    const auto priceOf = [](const PricePoint& point) { return point.priceFen; };
+    if (const auto lowest = pricing::LowestLastReached(record.points, timeOf, priceOf))
+        summary.lowest = DatedPrice{lowest->price, lowest->at};
+    if (const auto highest = pricing::HighestLastReached(record.points, timeOf, priceOf))
+        summary.highest = DatedPrice{highest->price, highest->at};
     if (status) summary.lastChecked = status->lastCheckedAt;
     if (status) summary.seenInBrowser = status->seenInBrowserAt;
     return summary;

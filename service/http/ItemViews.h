@@ -34,7 +34,7 @@ ItemHealth HealthOf(const ItemStatus& status);
 std::vector<HistoryPoint> HistoryOf(const ItemRecord& record);
 
 // The summary of an item: in stock when its latest point has a price; lowest and highest over the
-// whole history, each dated by the latest change to it.
+// whole history, each dated by the last time the price came to it (pricing/LastReached.h).
 ItemSummary SummaryOf(const ItemRecord& record, const std::optional<ItemStatus>& status,
                       std::string link);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "pricing/LastReached.h"
+
 namespace prixolo::service {
 namespace {
 
@@ -93,8 +95,10 @@ DealVerdict JudgeDeal(const std::vector<HistoryPoint>& history, Seconds now) {
     const Seconds monthStart = now - 30 * kSecondsPerDay;
     verdict.lowest30d = ExtremeIn(steps, monthStart, now + 1, Extreme::Lowest);
     verdict.highest30d = ExtremeIn(steps, monthStart, now + 1, Extreme::Highest);
-    verdict.lowestEver =
-        ExtremeIn(steps, std::numeric_limits<Seconds>::min(), now + 1, Extreme::Lowest);
+    if (const auto lowest = pricing::LowestLastReached(
+            steps, [](const Step& step) { return step.start; },
+            [](const Step& step) { return step.priceFen; }))
+        verdict.lowestEver = DatedPrice{lowest->price, lowest->at};
 
     const std::vector<PriceChange> changes = PriceChanges(steps);
     const auto lastCut = std::find_if(changes.rbegin(), changes.rend(),

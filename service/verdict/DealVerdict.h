@@ -9,7 +9,8 @@
 //
 // - lowest_30d / highest_30d: the lowest / highest price in effect at any moment of
 //   [now - 30 days, now]; lowest_ever: over the whole history. Each is dated by the start of the
-//   latest step at that price.
+//   latest step at that price, the last time the price came to it (pricing/LastReached.h, which
+//   the watch list's lowest and the program's chart use too).
 // - last_cut: the latest step whose price is below the price before it. An out-of-stock gap in
 //   between is skipped: 100, out of stock, 90 is a cut from 100 to 90.
 // - reference_7d: the lowest price in effect during the 7 days before the cut,

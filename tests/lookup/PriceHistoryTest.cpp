@@ -95,7 +95,7 @@ TEST(PlainAmount, ReadsOnlyPlainDecimalNumbers) {
     }
 }
 
-TEST(PriceSummaryLine, NamesTheFirstPointAtTheLowestAndHighestAmounts) {
+TEST(PriceSummaryLine, NamesTheLastTimeTheLowestAndHighestAmountsWereReached) {
     const auto point = [](qint64 day, double amount, const char* text) {
         return ChartPoint{day * kDay + 3600, amount, QString::fromUtf8(text)};
     };
@@ -109,12 +109,16 @@ TEST(PriceSummaryLine, NamesTheFirstPointAtTheLowestAndHighestAmounts) {
          {point(0, 5, "5.00")},
          QStringLiteral(
              "最低价:5.00元(1970年01月01日) 最高价:5.00元(1970年01月01日) 当前价:4.50元")},
-        // 89 and 89.00 are the same amount: the earlier one names the day, written as it stands.
-        {"ties and amounts compared as numbers",
+        // 89 and 89.00 are the same amount: the later reach names the day, written as it stands.
+        {"reached again and amounts compared as numbers",
          {point(1, 99, "99"), point(2, 89, "89.00"), point(3, 100, "100.0"), point(4, 89, "89"),
           point(5, 100, "100")},
+         QStringLiteral("最低价:89元(1970年01月05日) 最高价:100元(1970年01月06日) 当前价:4.50元")},
+        // A later point at the same amount is the price unchanged, not reached again.
+        {"unchanged points",
+         {point(1, 89, "89.00"), point(2, 89, "89"), point(3, 99, "99"), point(4, 99, "99.0")},
          QStringLiteral(
-             "最低价:89.00元(1970年01月03日) 最高价:100.0元(1970年01月04日) 当前价:4.50元")},
+             "最低价:89.00元(1970年01月02日) 最高价:99元(1970年01月04日) 当前价:4.50元")},
         {"blanks around an amount",
          {point(17000, 12.5, " 12.5")},
          QStringLiteral(

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -164,6 +165,56 @@ TEST_F(WatchRealServiceTest, AnItemLookedUpButNotWatchedHasItsVerdictUnderTheCha
     ASSERT_TRUE(WaitUntil([&] { return deal->isVisible(); }));
     EXPECT_TRUE(deal->text().startsWith(QStringLiteral("历史最低价:4999.00元(")))
         << deal->text().toStdString();
+    form.reset();
+}
+
+// One history, the lowest price reached three times, the last reach seen twice: the chart's
+// summary, the service's verdict under it and the watch list name the same day for the low, the
+// day the price last came down to it.
+TEST_F(WatchRealServiceTest, TheChartTheVerdictAndTheListDateTheLowestPriceAlike) {
+    const std::string link =
+        std::string("http://item.jd.com/") + testing::fake_items::kJd + ".html";
+    const auto noon = [](int day) {
+        return QDateTime(QDate(2026, 1, 1).addDays(day), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+    };
+    std::string csv;
+    for (const auto& [day, price] : std::vector<std::pair<int, const char*>>{{0, "5299.00"},
+                                                                             {5, "4599.00"},
+                                                                             {10, "5299.00"},
+                                                                             {20, "4599.00"},
+                                                                             {30, "4899.00"},
+                                                                             {40, "4599.00"},
+                                                                             {41, "4599.00"},
+                                                                             {50, "5099.00"}})
+        csv += link + ',' + std::to_string(noon(day)) + ',' + price + '\n';
+    const std::string csvPath = scratch_.File("history.csv");
+    std::ofstream(csvPath) << csv;
+    const CommandResult imported =
+        RunServiceCommand({"import", "--database", "sqlite:" + DatabasePath(), csvPath});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    StartService({"--interval", "3600"});
+    ASSERT_EQ(PutWatchWithTarget(service_->Port(), link, "4000.00"), 201);
+    const QString day = QStringLiteral("2026年02月10日");  // day 40
+
+    auto form = ShowMainWindowOnTheService();
+    form->findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))
+        ->setText(QString::fromStdString(link));
+    ASSERT_TRUE(ClickLookUpAndWait(*form));
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
+    auto* summary = form->findChild<QLabel*>(QStringLiteral("SummaryLine"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().startsWith(QStringLiteral("最低价:4599.00元(") + day + u')'))
+        << summary->text().toStdString();
+    auto* deal = form->findChild<QLabel*>(QStringLiteral("DealLine"));
+    ASSERT_TRUE(WaitUntil([&] { return deal->isVisible(); }));
+    EXPECT_TRUE(deal->text().startsWith(QStringLiteral("历史最低价:4599.00元(") + day + u')'))
+        << deal->text().toStdString();
+
+    form->Watches().OpenWatchList();
+    auto* table = TopLevel("WatchListWindow")->findChild<QTableView*>(QStringLiteral("WatchTable"));
+    ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 1; }));
+    EXPECT_EQ(table->model()->index(0, watch::kLowestColumn).data().toString(),
+              QStringLiteral("4599.00元 (") + day + u')');
     form.reset();
 }
 
