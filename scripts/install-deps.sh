@@ -11,9 +11,9 @@ packages=(
     # fonts: Tahoma-compatible Latin text and simplified Chinese
     fonts-wine fonts-wqy-microhei fontconfig
     # the price-history service (service/)
-    libboost-dev libsqlite3-dev libcli11-dev libtomlplusplus-dev libxml2-dev nlohmann-json3-dev libnotify-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+    libboost-dev libsqlite3-dev libcli11-dev libtomlplusplus-dev libxml2-dev nlohmann-json3-dev libglib2.0-dev
+    # tests and benchmarks; private session buses for the desktop notifications' tests
+    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev dbus-daemon
     # the price service's PostgreSQL store: client library, and the server its tests start
     libpq-dev postgresql
     # the start-up benchmark's peak-memory reading (bench/startup_bench.sh)

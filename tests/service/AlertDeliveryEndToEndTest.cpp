@@ -1,6 +1,7 @@
 // Alerts from the real service to receivers on 127.0.0.1: a watched item's price falls below its
 // target, one alert is written and each channel gets it once, also across a restart; a dead
-// receiver is tried again and given up (on a faster delivery clock).
+// receiver is tried again and given up (on a faster delivery clock); on a private session bus, a
+// notification that fails leaves the alert to the program, and one never answered holds no stop.
 
 #include <chrono>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "tests/service/AlertReceiver.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/service/WatchApiCalls.h"
+#include "tests/support/SessionBus.h"
 #include "tests/support/TestSockets.h"
 
 namespace prixolo::service {
@@ -88,6 +90,53 @@ TEST_F(AlertDeliveryEndToEndTest, ADeadReceiverIsTriedAgainThenGivenUp) {
     EXPECT_TRUE(Eventually([&] { return DeliveriesIn(service_->Port(), "given_up") == 1; }, 60s));
     EXPECT_EQ(DeliveriesIn(service_->Port(), "pending"), 0);
     EXPECT_EQ(CountAlerts(service_->Port(), "below_target"), 1);
+}
+
+// The service's own desktop channel beside a webhook, the program closed: a notification service
+// that refuses leaves the alert unshown, for the webhook and for the program, which can still
+// claim it; with one that never answers, SIGTERM ends the service without waiting the attempt out.
+TEST_F(AlertDeliveryEndToEndTest, TheDesktopChannelClaimsOnlyWhatItShowedAndHoldsNoStop) {
+    if (!prixolo::testing::PrivateSessionBus::Available())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    const prixolo::testing::PrivateSessionBus bus;
+    const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string savedAddress = saved ? saved : "";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+    testing::AlertReceiver json;
+    {
+        const prixolo::testing::FakeNotificationService refusing(
+            bus.Address(), prixolo::testing::FakeNotificationService::Manner::Refuses);
+        StartService({"--interval", "1", "--notify", "desktop", "--notify",
+                      "webhook url=" + json.Url("/hook")});
+        WatchBelowItsPrice();
+        shop_.SetJdPrice(459900);
+        ASSERT_TRUE(
+            Eventually([&] { return !refusing.Asked().empty() && json.Posts().size() == 1; }));
+        EXPECT_NE(json.Posts()[0].body.find(R"("shown":false)"), std::string::npos)
+            << json.Posts()[0].body;
+        EXPECT_EQ(CountShownAlerts(service_->Port()), 0);
+        EXPECT_NE(ClaimShown(service_->Port(), "[1]").find("1"), std::string::npos);
+        EXPECT_EQ(CountShownAlerts(service_->Port()), 1);
+    }
+    {
+        const prixolo::testing::FakeNotificationService silent(
+            bus.Address(), prixolo::testing::FakeNotificationService::Manner::NeverAnswers);
+        StartService({"--interval", "1", "--notify", "desktop"});
+        ASSERT_EQ(
+            PutWatchWithTarget(
+                service_->Port(),
+                std::string("http://item.jd.com/") + testing::fake_items::kJd + ".html", "4500.00"),
+            200);
+        shop_.SetJdPrice(449900);
+        ASSERT_TRUE(Eventually([&] { return !silent.Asked().empty(); }));
+        // SIGTERM, then SIGKILL after 10 s: the desktop attempt (10 s) is cut, not waited out.
+        EXPECT_EQ(service_->Stop(), 0);
+    }
+    if (saved) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress.c_str(), 1);
+    } else {
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
 }
 
 }  // namespace

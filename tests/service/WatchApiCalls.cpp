@@ -19,6 +19,15 @@ int PutWatchWithTarget(int port, const std::string& link, const std::string& tar
     return std::regex_search(answer, status, statusLine) ? std::stoi(status[1]) : -1;
 }
 
+std::string ClaimShown(int port, const std::string& idsJson) {
+    const std::string body = R"({"ids":)" + idsJson + "}";
+    return BodyOf(RawExchange(port,
+                              "POST /api/v1/alerts/shown HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Content-Type: application/json\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                  body));
+}
+
 namespace {
 
 // How often `marker` occurs in the alert list.
