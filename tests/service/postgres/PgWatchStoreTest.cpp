@@ -60,7 +60,9 @@ TEST_F(PgWatchStoreTest, ADatabaseFromBeforeTheWatchListKeepsItsDataAndGainsIt) 
     {
         PgConnection connection = Connect();
         connection.ExecScript(
-            "DROP TABLE delivery, channel_registration, alert, watch;"
+            "DROP TABLE delivery, channel_registration, alert, watch, pairing_code,"
+            " paired_browser;"
+            "ALTER TABLE item DROP COLUMN seen_in_browser_at;"
             "DROP FUNCTION announce_record_change CASCADE;"
             "DELETE FROM schema_migration WHERE version >= 3;"
             "INSERT INTO item(shop, shop_item_id, cur_price_fen, cur_state, last_requested_at,"
