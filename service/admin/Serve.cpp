@@ -97,7 +97,6 @@ int Serve(const ServeOptions& options) {
         // The program asks for the host it was built with, in Host too.
         ApiAccess access = ApiAccessFor(address.host, options.apiTokenFile,
                                         {CompiledHostSettings().PriceServiceHost});
-        for (const std::string& origin : options.browserOrigins) access.Pages().AllowOrigin(origin);
         const std::string database =
             options.database.empty() ? DefaultDatabase() : options.database;
         // Several processes may share a PostgreSQL database; a SQLite file gets one.

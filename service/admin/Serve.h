@@ -25,9 +25,6 @@ struct ServeOptions {
     long long mostItems = 100000;
     int mostConnections = 4096;  // client connections open at once
     std::string apiTokenFile;    // required when listening off loopback
-    // Browser origins that may call /api/v1/ ("chrome-extension://<id>"); every other Origin is
-    // refused.
-    std::vector<std::string> browserOrigins;
     // Where alerts go: the operator's [notify] channels and --notify values, read before the
     // service detaches (their secret files too).
     std::vector<ChannelSettings> channels;
