@@ -273,12 +273,29 @@ struct PlainHttpClient::Impl {
     // them.
     void ThrowIfCutShort(bool readTimedOut) const {
         if (sinkFailure) std::rethrow_exception(sinkFailure);
-        if (cancelled) throw HttpConnectionError("Cancelled");
-        if (readTimedOut) throw HttpConnectionError("Read timed out");
+        if (cancelled) throw HttpConnectionError("Cancelled", HttpFailure::Cancelled);
+        if (readTimedOut) throw HttpConnectionError("Read timed out", HttpFailure::ReadTimeout);
         if (sinkRefused) throw HttpConnectionError("The response body could not be stored");
         if (bodyTooLarge) {
             throw HttpConnectionError("The response body is larger than the limit of " +
-                                      std::to_string(maxBodyBytes) + " bytes");
+                                          std::to_string(maxBodyBytes) + " bytes",
+                                      HttpFailure::TooLarge);
+        }
+    }
+
+    // curl's time-out is the connect time-out until the request is on the wire, the whole
+    // request's after.
+    HttpFailure FailureOf(CURLcode result) const {
+        switch (result) {
+            case CURLE_COULDNT_RESOLVE_HOST:
+            case CURLE_COULDNT_RESOLVE_PROXY:
+                return HttpFailure::Resolve;
+            case CURLE_COULDNT_CONNECT:
+                return HttpFailure::Connect;
+            case CURLE_OPERATION_TIMEDOUT:
+                return awaitingData ? HttpFailure::TotalTimeout : HttpFailure::ConnectTimeout;
+            default:
+                return HttpFailure::Other;
         }
     }
 
@@ -324,7 +341,8 @@ int PlainHttpClient::Get(std::string_view url, ByteSink& sink) {
     Impl& impl = *impl_;
     const std::string wireUrl = WireUrl(url);
     impl.StartRequest(sink, MaxBodyBytes, CancelFlag);
-    if (CancelFlag && CancelFlag->load()) throw HttpConnectionError("Cancelled");
+    if (CancelFlag && CancelFlag->load())
+        throw HttpConnectionError("Cancelled", HttpFailure::Cancelled);
     responseCode_ = 0;
 
     const std::unique_ptr<curl_slist, SlistDeleter> headers = HeaderList(ExtraHeaders);
@@ -341,7 +359,8 @@ int PlainHttpClient::Get(std::string_view url, ByteSink& sink) {
         responseCode_ = static_cast<int>(code);
         return responseCode_;
     }
-    if (result != CURLE_OK) throw HttpConnectionError(impl.TransportMessage(result));
+    if (result != CURLE_OK)
+        throw HttpConnectionError(impl.TransportMessage(result), impl.FailureOf(result));
 
     responseCode_ = static_cast<int>(code);
     if (!IsSuccess(code)) {

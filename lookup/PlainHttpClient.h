@@ -31,11 +31,29 @@ class HttpProtocolError : public std::runtime_error {
     int code_;
 };
 
+// What failed below HTTP, so a caller can say it in its own words.
+enum class HttpFailure {
+    Other,           // reset, malformed response, a refused option, ...
+    Resolve,         // the host name did not resolve
+    Connect,         // nothing accepted the connection
+    ConnectTimeout,  // no connection within ConnectTimeout
+    ReadTimeout,     // the server kept silent for ReadTimeout
+    TotalTimeout,    // the request ran past TotalTimeout
+    TooLarge,        // a body over MaxBodyBytes
+    Cancelled,       // CancelFlag was set
+};
+
 // The request failed below HTTP: refused, unresolvable, timed out, reset, malformed response, or
-// libcurl refused one of the request's options.
+// libcurl refused one of the request's options. The message is libcurl's or the client's English.
 class HttpConnectionError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit HttpConnectionError(const std::string& message,
+                                 HttpFailure failure = HttpFailure::Other)
+        : std::runtime_error(message), failure_(failure) {}
+    HttpFailure Failure() const { return failure_; }
+
+  private:
+    HttpFailure failure_;
 };
 
 // Option flags of HTTPOptions. Not a bug that nothing acts on them: they only change requests

@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 
+#include "lookup/FetchFailureText.h"
 #include "lookup/HttpClient.h"
 #include "lookup/platform/GbkText.h"
 
@@ -58,7 +59,7 @@ bool GetUrlText(HttpClient& Client, const QString& Url, int Mode, QString& Resul
         return false;
     } catch (const std::exception& error) {
         // The caller takes the message in place of a body.
-        Result = QString::fromUtf8(error.what());
+        Result = FetchFailureText(error, Url, Limits);
         return true;
     }
 }

@@ -10,6 +10,8 @@ packages=(
     libcurl4-openssl-dev ca-certificates libpcre3-dev libjpeg-dev libgif-dev
     # fonts: Tahoma-compatible Latin text and simplified Chinese
     fonts-wine fonts-wqy-microhei fontconfig
+    # Qt's own texts (message box buttons, file dialogs, edit menus) in simplified Chinese
+    qt6-translations-l10n
     # the price-history service (service/)
     libboost-dev libsqlite3-dev libcli11-dev libtomlplusplus-dev libxml2-dev nlohmann-json3-dev libglib2.0-dev
     # tests and benchmarks; private session buses for the desktop notifications' tests

@@ -7,6 +7,10 @@ class QWidget;
 
 namespace prixolo {
 
+// Makes the box at least as wide as its title needs, title bar buttons included. Call it once
+// the title and buttons are set.
+void KeepTitleInView(QMessageBox& box);
+
 // A modal box titled with the application title, showing the text as plain text with one button
 // that Enter and Esc both press.
 void ShowSingleButtonBox(QMessageBox::Icon icon, QMessageBox::StandardButton button,

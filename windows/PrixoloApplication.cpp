@@ -6,6 +6,7 @@
 
 #include "windows/ErrorHandling.h"
 #include "windows/Fonts.h"
+#include "windows/QtTranslations.h"
 
 // The resources live in a static library; without this call the linker may leave them out.
 // Q_INIT_RESOURCE may not stand inside a namespace.
@@ -36,6 +37,7 @@ PrixoloApplication::PrixoloApplication(int& argc, char** argv) : QApplication(ar
     setApplicationName(QStringLiteral("prixolo"));
     MakeTahomaAvailable();
     setWindowIcon(ProgramIcon());
+    LoadQtTranslations(*this);
 }
 
 bool PrixoloApplication::notify(QObject* receiver, QEvent* event) {

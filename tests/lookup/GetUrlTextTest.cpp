@@ -6,6 +6,7 @@
 
 #include "lookup/HttpClient.h"
 #include "lookup/UrlText.h"
+#include "tests/support/HostileHttpServer.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RawHttpServer.h"
@@ -136,6 +137,41 @@ TEST(GetUrlText, TransportFailureBecomesTheResult) {
     EXPECT_TRUE(GetUrlText(client, Q("http://" + LoopbackHost(ClosedPort()) + "/"), 2, result));
     EXPECT_NE(result, kUntouched);
     EXPECT_FALSE(result.isEmpty());
+}
+
+// Failures below HTTP say in Chinese what failed; a status error stays the server's status line.
+TEST(GetUrlText, FailuresNameWhatFailed) {
+    const std::string closed = LoopbackHost(ClosedPort());
+    RawHttpServer notFound([](const std::string&) {
+        return RawHttpServer::Response("HTTP/1.1 404 Not Found", "gone");
+    });
+    HostileHttpServer silent(
+        [](HostileHttpServer::Connection& connection) { connection.WaitForPeerClose(); });
+    HostileHttpServer endless([](HostileHttpServer::Connection& connection) {
+        if (!connection.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;
+        while (connection.Send(std::string(4096, 'x'))) {
+        }
+    });
+    FetchLimits limits;
+    limits.ReadTimeout = std::chrono::milliseconds(300);
+    limits.MaxRecordBytes = 64 * 1024;
+    struct Case {
+        std::string url;
+        QString message;
+    };
+    const Case cases[] = {
+        {"http://" + closed + "/", QStringLiteral("无法连接价格服务 ") + Q(closed)},
+        {silent.Url("/"), QStringLiteral("价格服务在0.3秒内没有应答")},
+        {endless.Url("/"), QStringLiteral("价格服务的应答超过了65536 字节的上限")},
+        {"http://" + notFound.Host() + "/", QStringLiteral("HTTP/1.1 404 Not Found")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        HttpClient client;
+        QString result;
+        EXPECT_TRUE(GetUrlText(client, Q(c.url), 2, result, limits));
+        EXPECT_EQ(result, c.message);
+    }
 }
 
 TEST(GetUrlText, UnknownModeIsRefusedBeforeAnyRequest) {

@@ -135,10 +135,9 @@ void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
 
 const Fault kFaults[] = {
     {"ResetMidBody", ResetMidBody, RecordOutcome::FailedFetch, "", false},
-    {"NeverAnswers", NeverAnswer, RecordOutcome::FailedFetch, "timed out", false},
-    {"EndlessBody", TrickleForever, RecordOutcome::FailedFetch, "larger than the limit", false},
-    {"EndlessErrorBody", EndlessErrorBody, RecordOutcome::FailedFetch, "larger than the limit",
-     false},
+    {"NeverAnswers", NeverAnswer, RecordOutcome::FailedFetch, "没有应答", false},
+    {"EndlessBody", TrickleForever, RecordOutcome::FailedFetch, "的上限", false},
+    {"EndlessErrorBody", EndlessErrorBody, RecordOutcome::FailedFetch, "的上限", false},
     {"EndlessHeaders", EndlessHeaders, RecordOutcome::FailedFetch, "", false},
     {"MalformedStatusLine", MalformedStatusLine, RecordOutcome::FailedFetch, "", false},
     {"NoStatusLine", NoStatusLine, RecordOutcome::FailedFetch, "", false},
@@ -230,7 +229,7 @@ TEST_P(RecordFault, EndsWithTheRecordsPromisedOutcome) {
                 << display_.priceLines.join(u'|').toStdString();
             EXPECT_TRUE(display_.priceLines[0].startsWith(kFetchFailed));
             EXPECT_GT(display_.priceLines[0].size(), kFetchFailed.size()) << "a message follows";
-            EXPECT_TRUE(display_.priceLines[0].contains(QLatin1String(fault.messagePart)))
+            EXPECT_TRUE(display_.priceLines[0].contains(QString::fromUtf8(fault.messagePart)))
                 << display_.priceLines[0].toStdString();
             EXPECT_TRUE(state_.LatestReply.fetchFailed);
             break;

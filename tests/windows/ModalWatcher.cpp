@@ -36,6 +36,7 @@ void ModalWatcher::Poll() {
 
     SeenBox seen;
     seen.title = modal->windowTitle();
+    seen.width = modal->width();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         seen.text = box->text();
         seen.icon = box->icon();

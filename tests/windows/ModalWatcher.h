@@ -17,6 +17,7 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     std::vector<QMessageBox::StandardButton> buttons;  // in order
     bool closedByKey = false;
+    int width = 0;  // of the box, when it came up
 };
 
 // While alive, closes every modal window that comes up, after recording it, so that code

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -86,6 +87,8 @@ TEST_F(QueryButtonTest, ClickWithoutUsableLinkClearsTheIndicatorAndSaysWhy) {
         const SeenBox& box = watcher.Boxes().front();
         EXPECT_EQ(box.text, c.message);
         EXPECT_EQ(box.title, ProgramTitle());
+        // Wide enough for its title, beside the title bar's icon and buttons.
+        EXPECT_GT(box.width, QFontMetrics(QApplication::font()).horizontalAdvance(box.title) + 100);
         EXPECT_EQ(box.icon, QMessageBox::NoIcon);
         EXPECT_EQ(box.buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
         EXPECT_EQ(CheckedIndicator(), std::nullopt);

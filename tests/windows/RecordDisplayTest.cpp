@@ -104,6 +104,8 @@ TEST_F(RecordDisplayTest, DeadServiceShowsTheFailureAndKeepsTheRest) {
     const QString lines = Find<QPlainTextEdit>("Memo1")->toPlainText();
     EXPECT_TRUE(lines.startsWith(QStringLiteral("查询失败:"))) << lines.toStdString();
     EXPECT_FALSE(lines.contains(u'\n'));
+    EXPECT_EQ(lines, QStringLiteral("查询失败:无法连接价格服务 ") +
+                         QString::fromStdString(server_.Host()));
     EXPECT_EQ(Find<QLabel>("StatusBar1Panel1")->text(), QStringLiteral("小米手机"));
     EXPECT_EQ(Find<QGroupBox>("GroupBox2")->title(),
               QStringLiteral("价格趋势[当前价格:1999.00元]"));
