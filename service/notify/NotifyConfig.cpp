@@ -105,6 +105,11 @@ bool IsMailAddress(const std::string& address) {
     });
 }
 
+// A receiver on this machine, where what goes in clear never crosses a network.
+bool IsThisMachine(const std::string& host) {
+    return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
+}
+
 bool Flag(const ChannelFields& fields, const std::string& key, bool otherwise) {
     const auto value = Single(fields, key);
     if (!value) return otherwise;
@@ -117,9 +122,9 @@ WebhookSettings WebhookFrom(const ChannelFields& fields) {
     OnlyKnownKeys(fields, {"type", "url", "format", "token_file"});
     WebhookSettings settings;
     settings.url = Required(fields, "url");
-    const std::string scheme = PartsOf(fields, settings.url).scheme;
-    if (scheme != "http" && scheme != "https") {
-        Refuse(fields, "a webhook URL is http:// or https://, not " + scheme + "://");
+    const UrlParts url = PartsOf(fields, settings.url);
+    if (url.scheme != "http" && url.scheme != "https") {
+        Refuse(fields, "a webhook URL is http:// or https://, not " + url.scheme + "://");
     }
     const std::string format = Single(fields, "format").value_or("json");
     if (format == "json") {
@@ -142,6 +147,11 @@ WebhookSettings WebhookFrom(const ChannelFields& fields) {
     }
     if (settings.format == WebhookFormat::Gotify && settings.token.empty()) {
         Refuse(fields, "a gotify webhook needs the application token in a token_file");
+    }
+    // As with mail: a secret in clear only ever stays on this machine.
+    if (!settings.token.empty() && url.scheme == "http" && !IsThisMachine(url.host)) {
+        Refuse(fields,
+               "a token goes over plain http:// only to a receiver on this machine; use https://");
     }
     return settings;
 }
@@ -166,8 +176,7 @@ SmtpSettings SmtpFrom(const ChannelFields& fields) {
     settings.to = to->second;
     settings.requireStartTls = Flag(fields, "starttls", true);
     // Mail and a password in clear only ever stay on this machine.
-    const bool loopback = url.host == "127.0.0.1" || url.host == "[::1]" || url.host == "localhost";
-    if (url.scheme == "smtp" && !settings.requireStartTls && !loopback) {
+    if (url.scheme == "smtp" && !settings.requireStartTls && !IsThisMachine(url.host)) {
         Refuse(fields, "starttls = false is only for a mail relay on this machine");
     }
     if (const auto credentialsFile = Single(fields, "credentials_file")) {
