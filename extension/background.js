@@ -21,7 +21,8 @@ async function Call(method, path, body, settings) {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), REQUEST_TIMEOUT_MS);
   try {
-    const headers = {};
+    // The browser sends no Origin with a GET: the helper names its own, which pages cannot.
+    const headers = { "Prixolo-Helper-Origin": new URL(chrome.runtime.getURL("")).origin };
     if (settings.token) headers.Authorization = "Bearer " + settings.token;
     if (body !== undefined) headers["Content-Type"] = "application/json";
     const response = await fetch(settings.service + path, {
@@ -32,7 +33,7 @@ async function Call(method, path, body, settings) {
     let parsed = null;
     try {
       parsed = text ? JSON.parse(text) : null;
-    } catch (error) {
+    } catch {
       return { ok: false, reason: "error", message: "价格服务的回答无法读取" };
     }
     if (response.status === 403 && path !== "/api/v1/pair") return { ok: false, reason: "unpaired" };
@@ -40,7 +41,7 @@ async function Call(method, path, body, settings) {
       return { ok: false, reason: "error", status: response.status, message: parsed && parsed.error };
     }
     return { ok: true, status: response.status, body: parsed };
-  } catch (error) {
+  } catch {
     return { ok: false, reason: "down" };
   } finally {
     clearTimeout(timer);
@@ -49,13 +50,14 @@ async function Call(method, path, body, settings) {
 
 async function Shops() {
   const settings = await Settings();
+  // Nothing is asked of the service before pairing: it would refuse the rest anyway.
+  if (!settings.token) return { ok: false, reason: "unpaired" };
   const now = Date.now();
   if (shopsCache && shopsCache.service === settings.service && now - shopsCache.at < SHOPS_LIFETIME_MS) {
     return { ok: true, shops: shopsCache.shops };
   }
   const answer = await Call("GET", "/api/v1/shops", undefined, settings);
   if (!answer.ok) return answer;
-  if (!settings.token) return { ok: false, reason: "unpaired" };
   shopsCache = { service: settings.service, at: now, shops: answer.body.shops };
   return { ok: true, shops: shopsCache.shops };
 }
@@ -94,7 +96,7 @@ async function Pair(service, code) {
   let address;
   try {
     address = new URL(service);
-  } catch (error) {
+  } catch {
     return { ok: false, message: "价格服务地址无效" };
   }
   if (address.protocol !== "http:" || !["127.0.0.1", "localhost"].includes(address.hostname)) {

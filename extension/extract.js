@@ -9,6 +9,8 @@ globalThis.Prixolo = globalThis.Prixolo || {};
   function CleanText(text) {
     return String(text)
       .replace(/\\u([0-9a-fA-F]{4})/g, (match, hex) => String.fromCharCode(parseInt(hex, 16)))
+      // Control characters are what the collector removes too.
+      // eslint-disable-next-line no-control-regex
       .replace(/[\u0000-\u001f\u007f]/g, " ")
       .replace(/\s+/g, " ")
       .trim();
@@ -19,7 +21,7 @@ globalThis.Prixolo = globalThis.Prixolo || {};
   function Pattern(source) {
     try {
       return new RegExp(source);
-    } catch (error) {
+    } catch {
       return null;
     }
   }
@@ -29,7 +31,7 @@ globalThis.Prixolo = globalThis.Prixolo || {};
       try {
         const result = document.evaluate(source.xpath, document, null, XPathResult.STRING_TYPE, null);
         return CleanText(result.stringValue);
-      } catch (error) {
+      } catch {
         return "";
       }
     }
@@ -70,7 +72,7 @@ globalThis.Prixolo = globalThis.Prixolo || {};
     try {
       const url = new URL(text.startsWith("//") ? "https:" + text : text, base);
       return url.protocol === "https:" || url.protocol === "http:" ? url.href : null;
-    } catch (error) {
+    } catch {
       return null;
     }
   }

@@ -40,7 +40,7 @@ globalThis.Prixolo = globalThis.Prixolo || {};
   class Panel {
     constructor() {
       this.host = Tag("prixolo-helper");
-      const root = this.host.attachShadow({ mode: "closed" });
+      const root = this.host.attachShadow({ mode: "open" });
       root.append(Tag("style", {}, STYLE));
       this.box = Tag("div", { class: "panel", role: "complementary", "aria-label": "Prixolo 价格走势" });
       const head = Tag("div", { class: "head" });

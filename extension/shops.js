@@ -31,7 +31,7 @@ globalThis.Prixolo = globalThis.Prixolo || {};
     let url;
     try {
       url = new URL(address);
-    } catch (error) {
+    } catch {
       return null;
     }
     const hostname = url.hostname.toLowerCase();

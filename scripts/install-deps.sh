@@ -29,6 +29,9 @@ packages=(
     xvfb xauth
     # fuzzing (clang with libFuzzer) and the command-line client the lookup benchmark compares with
     clang libclang-rt-14-dev curl
+    # the browser helper's tests (extension/): a real Chromium, and Node.js for playwright-core
+    # and the linter from the npm registry (npm ci)
+    chromium nodejs
 )
 
 missing=()
@@ -36,6 +39,9 @@ for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
+
+# npm comes with Debian's nodejs as a package of its own, and inside other builds of Node.js.
+command -v npm > /dev/null 2>&1 || missing+=(npm)
 
 if ((${#missing[@]} == 0)); then
     exit 0

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test headless: the full build, then the
-# window-free libraries (lookup and price service) and their tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the Debian package (Release, checked by its file list, the
+# Installs what is missing, builds and runs every test headless: the browser helper's linter and
+# zip, the full build, then the window-free libraries (lookup and price service) and their tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then the Debian package (Release, checked by its file list, the
 # validators and lintian); every fuzz target runs for 30 seconds first, so the test suites'
 # summaries close the output. The suites run against a private PostgreSQL cluster that
 # scripts/with-postgres.sh starts on 127.0.0.1 and stops afterwards, also when a test fails.
@@ -9,6 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build-jobs.sh
 bash scripts/install-deps.sh
+# The browser helper's test packages and linter, exactly as package-lock.json pins them.
+npm ci --no-audit --no-fund
+npx --no-install eslint --max-warnings=0 extension tests/extension eslint.config.js
+bash scripts/helper-zip.sh
 bash scripts/build.sh
 
 cmake --preset asan

@@ -104,10 +104,21 @@ Reply ApiRoutes::Error(int status, std::string_view message) {
 }
 
 Reply ApiRoutes::Handle(const HttpRequest& request) {
-    std::optional<std::string> refusal = access_.Pages().Refusal(request.host, request.origin);
+    std::string_view origin = request.origin;
+    if (origin.empty() && !request.fetchSite.empty()) {
+        // A browser's request without Origin: an extension's GET, or a page's that needs no
+        // CORS (a picture, a form). Only the helper passes, by the origin it names.
+        if (!IsExtensionOrigin(request.helperOrigin)) {
+            return Error(403,
+                         "requests from web pages are not accepted (a browser's request "
+                         "without Origin)");
+        }
+        origin = request.helperOrigin;
+    }
+    std::optional<std::string> refusal = access_.Pages().Refusal(request.host, origin);
     // An extension's origin that is not let in by name: its pairing decides, below.
     const bool pairedByToken =
-        refusal && IsExtensionOrigin(request.origin) && !access_.Pages().Refusal(request.host, {});
+        refusal && IsExtensionOrigin(origin) && !access_.Pages().Refusal(request.host, {});
     if (refusal && !pairedByToken) return Error(403, *refusal);
     if (!pairedByToken && !access_.Allows(request.authorization)) {
         Reply reply = Error(401, "a valid \"Authorization: Bearer <token>\" header is required");
@@ -119,7 +130,9 @@ Reply ApiRoutes::Handle(const HttpRequest& request) {
     }
     try {
         if (pairedByToken) {
-            if (std::optional<Reply> refused = RefuseUnpaired(request)) return std::move(*refused);
+            if (std::optional<Reply> refused = RefuseUnpaired(request, origin)) {
+                return std::move(*refused);
+            }
         }
         return Route(request);
     } catch (const std::exception& error) {
@@ -131,13 +144,14 @@ Reply ApiRoutes::Handle(const HttpRequest& request) {
     }
 }
 
-std::optional<Reply> ApiRoutes::RefuseUnpaired(const HttpRequest& request) {
+std::optional<Reply> ApiRoutes::RefuseUnpaired(const HttpRequest& request,
+                                               std::string_view origin) {
     const std::string_view target = request.target;
     const std::string_view path = target.substr(0, target.find('?'));
     // Any extension may read the shops table and hand in a code; none may ask for codes.
     if (path == kShopsPath || path == kPair) return std::nullopt;
     if (path == kPairingCodes) return Error(403, "pairing codes are for the program only");
-    if (pairing_ && pairing_->Admits(std::string(request.origin), request.authorization))
+    if (pairing_ && pairing_->Admits(std::string(origin), request.authorization))
         return std::nullopt;
     // As for any origin not let in: the extension is refused, not asked for a password.
     return Error(403, "this browser helper is not paired with the service");

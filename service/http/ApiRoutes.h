@@ -21,7 +21,9 @@
 //   POST   /api/v1/pair                 {"code"} from an extension's origin: {"token"}; 403 for
 //                                       a wrong or expired code (BrowserPairing.h)
 // A request from an extension's origin not allowed by name (--browser-origin) needs its
-// pairing's token as "Authorization: Bearer <token>" (else 403), except for shops and pair.
+// pairing's token as "Authorization: Bearer <token>" (else 403), except for shops and pair. A
+// browser's request without Origin (Sec-Fetch-Site sent: an extension's GET, a page's no-CORS
+// request) is taken only from the helper, by the origin it names in Prixolo-Helper-Origin.
 // Keys are percent-decoded ("suning:0000000000%2F12345678"; a plain "/" works too). A body is
 // sent as application/json. Errors are {"error":"..."}: 400 bad input, 401 no or wrong token,
 // 403 a web page's request (a foreign Origin, or without a token a Host that is no loopback
@@ -105,7 +107,7 @@ class ApiRoutes {
     Reply Pair(const HttpRequest& request);
     // For a request from an extension's origin that is not allowed by name: a refusal unless the
     // extension is paired (or the path needs no pairing).
-    std::optional<Reply> RefuseUnpaired(const HttpRequest& request);
+    std::optional<Reply> RefuseUnpaired(const HttpRequest& request, std::string_view origin);
     Seconds Now() const { return ToSeconds(clock_.Now()); }
 
     RecordSource& records_;

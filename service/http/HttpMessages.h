@@ -9,6 +9,8 @@
 
 namespace prixolo::service {
 
+inline constexpr char kHelperOriginHeader[] = "Prixolo-Helper-Origin";
+
 struct HttpRequest {
     std::string_view method;
     std::string_view target;
@@ -19,6 +21,12 @@ struct HttpRequest {
     std::string_view host = {};
     std::string_view origin = {};
     std::string_view contentType = {};
+    // Sec-Fetch-Site, which browsers send with every request and other clients do not.
+    std::string_view fetchSite = {};
+    // Prixolo-Helper-Origin: the browser helper's own origin, which it names on requests its
+    // browser sends without Origin (GET). A page cannot set it without a CORS preflight, which
+    // the service never grants.
+    std::string_view helperOrigin = {};
 };
 
 struct Reply {

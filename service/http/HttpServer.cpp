@@ -51,6 +51,12 @@ constexpr std::chrono::milliseconds kAcceptBackOff(100);
 
 std::string_view Plain(beast::string_view text) { return {text.data(), text.size()}; }
 
+// A header by its name (case-insensitive), empty when not sent.
+std::string_view Header(const http::request<http::string_body>& request, std::string_view name) {
+    const auto found = request.find(beast::string_view(name.data(), name.size()));
+    return found == request.end() ? std::string_view() : Plain(found->value());
+}
+
 // Why a request could not be read: its status and message.
 struct ReadRefusal {
     int status = 400;
@@ -169,7 +175,9 @@ class Session : public std::enable_shared_from_this<Session>, public LimitedConn
                                          self->clientAddress_,
                                          header(http::field::host),
                                          header(http::field::origin),
-                                         header(http::field::content_type)};
+                                         header(http::field::content_type),
+                                         Header(*request, "Sec-Fetch-Site"),
+                                         Header(*request, kHelperOriginHeader)};
                 self->routes_.Handle(routed, [self, method, keepAlive, version](Reply reply) {
                     if (method == "HEAD") reply.body.clear();
                     asio::post(self->stream_.get_executor(),

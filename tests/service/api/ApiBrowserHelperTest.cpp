@@ -94,6 +94,26 @@ TEST_F(ApiBrowserHelperTest, ACodeFromTheProgramPairsTheHelperOnce) {
     EXPECT_EQ(Call("GET", "/api/v1/watches", "", "https://evil.example", token).status, 403);
 }
 
+TEST_F(ApiBrowserHelperTest, ABrowsersRequestWithoutOriginIsTakenOnlyFromTheHelperItNames) {
+    const std::string token = PairedToken();
+    // What a browser sends with an extension's GET, or a page's picture or form: no Origin.
+    const auto get = [this](std::string_view helper, const std::string& withToken) {
+        const std::string authorization = withToken.empty() ? "" : "Bearer " + withToken;
+        HttpRequest request{"GET", "/api/v1/watches", "", authorization, "127.0.0.1"};
+        request.host = "127.0.0.1:18080";
+        request.fetchSite = "none";
+        request.helperOrigin = helper;
+        return api_.Handle(request).status;
+    };
+    EXPECT_EQ(get("", ""), 403) << "a page's request without Origin";
+    EXPECT_EQ(get("", token), 403);
+    EXPECT_EQ(get("https://item.taobao.com", token), 403);
+    EXPECT_EQ(get(kOtherExtension, token), 403);
+    EXPECT_EQ(get(kHelper, "wrong"), 403);
+    EXPECT_EQ(get(kHelper, token), 200);
+    EXPECT_EQ(Call("GET", "/api/v1/watches").status, 200) << "the program sends no Sec-Fetch-Site";
+}
+
 TEST_F(ApiBrowserHelperTest, OnlyTheProgramGetsCodesAndWrongGuessesDropThem) {
     EXPECT_EQ(Call("POST", "/api/v1/pairing-codes", "{}", kHelper).status, 403);
     EXPECT_EQ(Call("POST", "/api/v1/pairing-codes", "{}", "https://evil.example").status, 403);
