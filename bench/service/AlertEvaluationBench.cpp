@@ -26,7 +26,7 @@ class BenchStore {
         std::random_device random;
         path_ = std::filesystem::temp_directory_path() /
                 ("prixolo-alert-bench-" + std::to_string(random()) + ".sqlite");
-        store_ = std::make_unique<SqliteStore>(path_.string());
+        store_ = std::make_unique<SqliteStore>(path_.string(), CompiledHostSettings());
         watches_ = store_.get();
         for (int index = 0; index < kItems; ++index) {
             ItemKey key;

@@ -33,7 +33,7 @@ struct WatchedStore {
         std::filesystem::create_directories(directory);
         const std::string path = (directory / "prices.sqlite").string();
         bench::SeedStore(path, kWatches, kPointsPerItem);
-        store = std::make_unique<SqliteStore>(path);
+        store = std::make_unique<SqliteStore>(path, CompiledHostSettings());
         const Seconds now = ToSeconds(clock.Now());
         for (int i = 0; i < kWatches; ++i) store->PutWatch(KeyOf(i), {179900, 5, true}, now);
         answers = std::make_unique<LookupAnswers>(*store, clock, metrics, CompiledShopHosts(),

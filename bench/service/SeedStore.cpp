@@ -11,7 +11,9 @@
 namespace prixolo::service::bench {
 
 void SeedStore(const std::string& path, int items, int pointsPerItem) {
-    { SqliteStore schema(path); }  // creates the file with the current schema
+    {
+        SqliteStore schema(path, CompiledHostSettings());
+    }  // creates the file with the current schema
     SqliteConnection db(path);
     const std::int64_t now = std::time(nullptr);
     std::mt19937_64 random(7);

@@ -25,7 +25,7 @@ struct SeededStore {
         const std::string path = (directory / "prices.sqlite").string();
         bench::SeedStore(path, kItems, kPointsPerItem);
         bytes = std::filesystem::file_size(path);
-        store = std::make_unique<SqliteStore>(path);
+        store = std::make_unique<SqliteStore>(path, CompiledHostSettings());
         // One long record beside the others.
         ItemKey key;
         key.ref = ItemRef{Shop::Jd, "999999999999", ""};

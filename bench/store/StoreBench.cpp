@@ -80,7 +80,7 @@ class SqliteBackend : public Backend {
                   ("prixolo-store-bench-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder_);
         const std::string path = (folder_ / "prices.sqlite").string();
-        store_ = std::make_unique<SqliteStore>(path);
+        store_ = std::make_unique<SqliteStore>(path, CompiledHostSettings());
         SqliteConnection connection(path);
         RegisterPackPoints(connection);
         connection.Execute("BEGIN");
@@ -116,7 +116,7 @@ class PostgresBackend : public Backend {
         PgConnection(baseUri_).Exec("CREATE SCHEMA " + schema_);
         const std::string uri = baseUri_ + (baseUri_.find('?') == std::string::npos ? "?" : "&") +
                                 "options=-csearch_path%3D" + schema_;
-        store_ = std::make_unique<PgStore>(uri);
+        store_ = std::make_unique<PgStore>(uri, CompiledHostSettings());
         PgConnection connection(uri, PgLimits{10s, 600000ms});
         connection.Exec(
             Filled(kFillItems, "generate_series(0, " + std::to_string(kItems - 1) + ") AS n", ""));

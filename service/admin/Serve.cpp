@@ -94,15 +94,18 @@ ServeOptions WithAbsolutePaths(ServeOptions options) {
 int Serve(const ServeOptions& options) {
     try {
         const ListenAddress address = ParseListenAddress(options.listen);
+        // The hosts this build was made for, read once and handed to every layer that names
+        // them.
+        const HostSettings hosts = CompiledHostSettings();
         // The program asks for the host it was built with, in Host too.
-        ApiAccess access = ApiAccessFor(address.host, options.apiTokenFile,
-                                        {CompiledHostSettings().PriceServiceHost});
+        ApiAccess access =
+            ApiAccessFor(address.host, options.apiTokenFile, {hosts.PriceServiceHost});
         const std::string database =
             options.database.empty() ? DefaultDatabase() : options.database;
         // Several processes may share a PostgreSQL database; a SQLite file gets one.
         std::optional<DatabaseLock> lock;
         if (const std::string file = SqliteFileOf(database); !file.empty()) lock.emplace(file);
-        std::unique_ptr<Store> store = OpenStore(database);
+        std::unique_ptr<Store> store = OpenStore(database, hosts);
         RulesCollector collector(options.rules.empty() ? DefaultRulesPath() : options.rules);
         HttpPageFetcher network;
         SystemClock clock;
@@ -136,12 +139,12 @@ int Serve(const ServeOptions& options) {
         answerSettings.firstWait = options.firstWait;
         answerSettings.enrolmentsPerMinute = options.enrolmentsPerMinute;
         answerSettings.mostItems = options.mostItems;
-        LookupAnswers answers(*store, clock, metrics, CompiledShopHosts(), answerSettings,
+        LookupAnswers answers(*store, clock, metrics, ShopHosts(hosts), answerSettings,
                               [&scheduler] { scheduler.Wake(); });
         scheduler.AddListener(answers);
         // A look may have written an alert.
         if (delivery) scheduler.AddListener(*delivery);
-        ApiRoutes api(*store, *store, answers, clock, CompiledShopHosts(), std::move(access));
+        ApiRoutes api(*store, *store, answers, clock, ShopHosts(hosts), std::move(access));
         scheduler.AddListener(api.Views());
         // What the browser helper reports is written as a look is, and heard of likewise.
         api.ServeBrowserHelper(*store, *store, [&collector] { return collector.Current(); });

@@ -28,8 +28,10 @@ using namespace prixolo::service;
 template <typename Command>
 int WithStore(const std::string& database, Command command) {
     try {
-        std::unique_ptr<Store> store = OpenStore(database.empty() ? DefaultDatabase() : database);
-        AdminContext context{*store, CompiledShopHosts(), ToSeconds(SystemClock().Now()), std::cout,
+        const HostSettings hosts = CompiledHostSettings();
+        std::unique_ptr<Store> store =
+            OpenStore(database.empty() ? DefaultDatabase() : database, hosts);
+        AdminContext context{*store, ShopHosts(hosts), ToSeconds(SystemClock().Now()), std::cout,
                              std::cerr};
         int status = 0;
         // Pairing is no view of the items: a command that needs it is handed that role too.

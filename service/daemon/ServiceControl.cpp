@@ -30,7 +30,8 @@ int ShowStatus(const std::string& pidFile, const std::string& database, std::ost
     if (counted.empty()) return kControlDone;
     std::unique_ptr<Store> store;
     try {
-        store = OpenStore(counted);
+        // Counting composes no links of alerts, so no hosts are needed.
+        store = OpenStore(counted, HostSettings{});
         out << "跟踪商品: " << store->CountItems() << "\n"
             << "关注商品: " << store->CountWatches() << std::endl;
     } catch (const std::exception& error) {

@@ -42,7 +42,7 @@ std::string ShownDatabase(const std::string& database) {
     return std::regex_replace(hidden, passwordParameter, "$1***");
 }
 
-std::unique_ptr<Store> OpenStore(const std::string& database) {
+std::unique_ptr<Store> OpenStore(const std::string& database, const HostSettings& hosts) {
     if (database.compare(0, kSqlitePrefix.size(), kSqlitePrefix) == 0) {
         const std::filesystem::path path = database.substr(kSqlitePrefix.size());
         if (path.empty()) throw StoreError("数据库路径为空: " + database);
@@ -54,11 +54,11 @@ std::unique_ptr<Store> OpenStore(const std::string& database) {
                                  error.message());
             }
         }
-        return std::make_unique<SqliteStore>(path.string());
+        return std::make_unique<SqliteStore>(path.string(), hosts);
     }
     for (const std::string& prefix : kPostgresPrefixes) {
         if (database.compare(0, prefix.size(), prefix) == 0) {
-            return std::make_unique<PgStore>(database);
+            return std::make_unique<PgStore>(database, hosts);
         }
     }
     throw StoreError("不认识的数据库: " + database + " (应为 sqlite:路径 或 postgresql://...)");

@@ -5,13 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "service/shops/HostSettings.h"
 #include "service/store/Store.h"
 
 namespace prixolo::service {
 
 // "sqlite:PATH" or "postgresql://USER:PASSWORD@HOST:PORT/DATABASE" (any libpq URI). Throws
 // StoreError with a message for the user on anything else or when the store cannot be opened.
-std::unique_ptr<Store> OpenStore(const std::string& database);
+// `hosts`: what the links of alerts name (the store composes them when an alert is raised).
+std::unique_ptr<Store> OpenStore(const std::string& database, const HostSettings& hosts);
 
 // The database as logs may show it: a password in a PostgreSQL URI replaced by "***".
 std::string ShownDatabase(const std::string& database);

@@ -76,12 +76,12 @@ SqliteStore::ReaderLease::~ReaderLease() {
     }
 }
 
-SqliteStore::SqliteStore(const std::string& path)
+SqliteStore::SqliteStore(const std::string& path, const HostSettings& hosts)
     : path_(path),
       writer_(path),
       opened_(FileIdentity::Of(path)),
       recordReaders_(path, writerCommits_, ConfigureWriter(writer_)),
-      hosts_(CompiledHostSettings()) {
+      hosts_(hosts) {
     MigrateSqliteSchema(writer_);
     sqlite3_wal_hook(writer_.Handle(), &SqliteStore::AfterWriterCommit, this);
 }

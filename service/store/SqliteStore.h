@@ -34,7 +34,8 @@ struct FileIdentity {
 class SqliteStore : public Store {
   public:
     // Creates the file (not its folder) when missing. Throws StoreError.
-    explicit SqliteStore(const std::string& path);
+    // `hosts`: what the links of alerts name.
+    SqliteStore(const std::string& path, const HostSettings& hosts);
     ~SqliteStore() override;
 
     // The record source.

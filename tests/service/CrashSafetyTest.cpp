@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "tests/service/ServiceFixture.h"
 #include "service/store/SqliteStore.h"
+#include "tests/service/ServiceFixture.h"
 
 namespace prixolo::service {
 namespace {
@@ -102,7 +102,7 @@ TEST_F(CrashSafetyTest, KillDuringABurstOfWritesLosesNothingCommitted) {
     EXPECT_TRUE(std::equal(seenPoints.begin(), seenPoints.end(), after.begin()));
     service_.reset();
 
-    SqliteStore store(DatabasePath());
+    SqliteStore store(DatabasePath(), CompiledHostSettings());
     std::set<std::string> tracked;
     for (const ItemStatus& item : store.List()) tracked.insert(item.key.ref.id);
     for (const std::string& link : seenEnrolled) {

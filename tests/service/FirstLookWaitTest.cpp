@@ -25,7 +25,7 @@ ItemKey Jd(const std::string& id) { return ItemKey{ItemRef{Shop::Jd, id, ""}}; }
 
 class FirstLookWaitsTest : public ::testing::Test {
   protected:
-    FirstLookWaitsTest() : store_(scratch_.File("prices.sqlite")) {}
+    FirstLookWaitsTest() : store_(scratch_.File("prices.sqlite"), CompiledHostSettings()) {}
 
     // Starts a wait that enrols the item and tells `ended` when it is done.
     std::future<void> Wait(const ItemKey& key, milliseconds timeout,

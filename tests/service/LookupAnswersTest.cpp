@@ -21,7 +21,7 @@ const ItemKey kKey{ItemRef{Shop::Jd, "100012345678", ""}};
 // instance) writes into the same SQLite file, within the cache's second.
 class LookupAnswersTest : public ::testing::Test {
   protected:
-    LookupAnswersTest() : store_(scratch_.File("prices.sqlite")) {
+    LookupAnswersTest() : store_(scratch_.File("prices.sqlite"), CompiledHostSettings()) {
         store_.ImportPoint(kKey, PricePoint{kNow - 3600, 199900}, kNow);
     }
 
@@ -47,7 +47,7 @@ TEST_F(LookupAnswersTest, ARecordNobodyWroteToIsAnsweredFromMemoryPastItsSecond)
 
 TEST_F(LookupAnswersTest, AnotherProcesssWriteShowsWithinTheCachesSecond) {
     ASSERT_TRUE(answers_.QuickAnswer(kLink, kStamp));
-    SqliteStore other(scratch_.File("prices.sqlite"));
+    SqliteStore other(scratch_.File("prices.sqlite"), CompiledHostSettings());
     other.ImportPoint(kKey, PricePoint{kNow, 188800}, kNow);
     const auto bound = std::chrono::steady_clock::now() + milliseconds(1500);
     std::optional<std::string> body;

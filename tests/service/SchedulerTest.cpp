@@ -73,7 +73,7 @@ ItemKey Jd(const std::string& id) {
 class SchedulerTest : public ::testing::Test {
   protected:
     SchedulerTest()
-        : store_(scratch_.File("prices.sqlite")),
+        : store_(scratch_.File("prices.sqlite"), CompiledHostSettings()),
           clock_(kStart),
           network_(clock_),
           scheduler_(store_, collector_, network_, clock_, ScheduleSettings{}, metrics_, 42) {}

@@ -19,7 +19,8 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, StoreSuite,
                          ::testing::Values(StoreBackend{
                              "Sqlite",
                              [](const std::string& dir) -> std::unique_ptr<Store> {
-                                 return std::make_unique<SqliteStore>(dir + "/prices.sqlite");
+                                 return std::make_unique<SqliteStore>(dir + "/prices.sqlite",
+                                                                      CompiledHostSettings());
                              },
                              {}}),
                          StoreBackendName);
@@ -28,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, StoreSuite,
 TEST(SqliteStoreTest, RefusesAStoreFromANewerVersion) {
     const ScratchDir scratch;
     const std::string path = scratch.File("newer.sqlite");
-    { SqliteStore store(path); }
+    { SqliteStore store(path, CompiledHostSettings()); }
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -37,7 +38,7 @@ TEST(SqliteStoreTest, RefusesAStoreFromANewerVersion) {
         sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    EXPECT_THROW(SqliteStore store(path), StoreError);
+    EXPECT_THROW(SqliteStore store(path, CompiledHostSettings()), StoreError);
 }
 
 // A store operation, and whether it changes what a lookup answers (and so must move the change
@@ -67,8 +68,9 @@ void ExpectTheChangeCountMovesOnlyWithRecordChanges(SqliteStore& store,
 TEST(SqliteStoreTest, TheChangeCountMovesWithRecordChangesAndOnlyThen) {
     constexpr Seconds kNow = 1797328800;
     ScratchDir scratch;
-    SqliteStore store(scratch.File("prices.sqlite"));
-    SqliteStore other(scratch.File("prices.sqlite"));  // another process on the same file
+    SqliteStore store(scratch.File("prices.sqlite"), CompiledHostSettings());
+    SqliteStore other(scratch.File("prices.sqlite"),
+                      CompiledHostSettings());  // another process on the same file
     const ItemKey key{ItemRef{Shop::Jd, "1", ""}};
     store.Enrol(key, kNow);
     const std::int64_t itemId =
@@ -171,7 +173,7 @@ INSERT INTO item(id, shop, shop_item_id, last_requested_at, last_checked_at, nex
 INSERT INTO price_point VALUES (2, 12, NULL), (2, 10, 100), (2, 11, 200), (3, 5, 300);
 )sql");
     {
-        SqliteStore store(path);
+        SqliteStore store(path, CompiledHostSettings());
         const std::vector<ItemStatus> items = store.List();
         ASSERT_EQ(items.size(), 3u);
         EXPECT_EQ(items[0].lastOutcome, CollectOutcome::Empty);
@@ -235,7 +237,7 @@ INSERT INTO item(id, shop, shop_item_id, last_requested_at, next_check_at) VALUE
 INSERT INTO price_point VALUES (1, 10, 100), (1, 11, -9223372036854775808);
 )sql");
     try {
-        SqliteStore store(path);
+        SqliteStore store(path, CompiledHostSettings());
         ADD_FAILURE() << "opened";
     } catch (const StoreError& error) {
         EXPECT_NE(std::string(error.what()).find("价格超出可保存的范围"), std::string::npos)
@@ -251,7 +253,7 @@ TEST(SqliteStoreTest, AHistoryThatCannotBeReadIsRefusedAndKeptAsItWas) {
     constexpr Seconds kNow = 1797328800;
     ScratchDir scratch;
     const std::string path = scratch.File("prices.sqlite");
-    SqliteStore store(path);
+    SqliteStore store(path, CompiledHostSettings());
     const ItemKey damaged{ItemRef{Shop::Jd, "1", ""}};
     const ItemKey intact{ItemRef{Shop::Jd, "2", ""}};
     store.ImportPoint(damaged, {kNow, 100}, kNow);
@@ -322,7 +324,7 @@ TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteAtOnce) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.write);
         ScratchDir scratch;
-        SqliteStore store(scratch.File("prices.sqlite"));
+        SqliteStore store(scratch.File("prices.sqlite"), CompiledHostSettings());
         store.ImportPoint(JdKey(1), PricePoint{kT0, 100}, kT0);
         const std::optional<ItemRecord> before = store.ReadRecord(JdKey(1));
         ASSERT_TRUE(before);
@@ -337,7 +339,7 @@ TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteAtOnce) {
 TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteWhileOtherThreadsRead) {
     constexpr Seconds kT0 = 1700000000;
     ScratchDir scratch;
-    SqliteStore store(scratch.File("prices.sqlite"));
+    SqliteStore store(scratch.File("prices.sqlite"), CompiledHostSettings());
     store.ImportPoint(JdKey(1), PricePoint{kT0, 100}, kT0);
     const std::int64_t itemId = store.ReadRecord(JdKey(1))->itemId;
     std::atomic<bool> stop{false};
@@ -364,8 +366,8 @@ TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteWhileOtherThreadsRead) 
 TEST(SqliteStoreTest, AnotherProcesssWriteShowsSoonAndEachRecordComesWithItsOwnCount) {
     constexpr Seconds kT0 = 1700000000;
     ScratchDir scratch;
-    SqliteStore store(scratch.File("prices.sqlite"));
-    SqliteStore other(scratch.File("prices.sqlite"));
+    SqliteStore store(scratch.File("prices.sqlite"), CompiledHostSettings());
+    SqliteStore other(scratch.File("prices.sqlite"), CompiledHostSettings());
     store.ImportPoint(JdKey(1), PricePoint{kT0, 100}, kT0);
     const std::optional<ItemRecord> first = store.ReadRecord(JdKey(1));
     ASSERT_TRUE(first && first->changeCount);
@@ -391,10 +393,10 @@ TEST(SqliteStoreTest, AnIdleRecordReaderLetsAnotherProcesssCheckpointFinish) {
     constexpr Seconds kT0 = 1700000000;
     ScratchDir scratch;
     const std::string path = scratch.File("prices.sqlite");
-    SqliteStore store(path);
+    SqliteStore store(path, CompiledHostSettings());
     store.ImportPoint(JdKey(1), PricePoint{kT0, 100}, kT0);
     ASSERT_TRUE(store.ReadRecord(JdKey(1)));
-    SqliteStore other(path);
+    SqliteStore other(path, CompiledHostSettings());
     other.ImportPoint(JdKey(2), PricePoint{kT0, 100}, kT0);
 
     sqlite3* db = nullptr;
@@ -444,7 +446,7 @@ TEST(SqliteStoreTest, ManyWritesKeepTheWriteAheadLogSmall) {
             SCOPED_TRACE(std::string(name) + (readsBetween ? ", record reads between" : ""));
             ScratchDir scratch;
             const std::string path = scratch.File("prices.sqlite");
-            SqliteStore store(path);
+            SqliteStore store(path, CompiledHostSettings());
             store.Enrol(JdKey(-1), kT0);  // item 1
             for (int i = 0; i < 4000; ++i) {
                 write(store, i);
@@ -463,7 +465,7 @@ TEST(SqliteStoreTest, ADeletedOrReplacedFileIsUnhealthyAndRefusesWrites) {
         {"deleted", [](const std::string& path) { std::filesystem::remove(path); }},
         {"replaced",
          [](const std::string& path) {
-             { SqliteStore other(path + ".other"); }
+             { SqliteStore other(path + ".other", CompiledHostSettings()); }
              std::filesystem::rename(path + ".other", path);
          }},
     };
@@ -471,7 +473,7 @@ TEST(SqliteStoreTest, ADeletedOrReplacedFileIsUnhealthyAndRefusesWrites) {
         SCOPED_TRACE(name);
         ScratchDir scratch;
         const std::string path = scratch.File("prices.sqlite");
-        SqliteStore store(path);
+        SqliteStore store(path, CompiledHostSettings());
         EXPECT_TRUE(store.Enrol(JdKey(1), 1700000000));
         EXPECT_TRUE(store.Healthy());
         mishap(path);

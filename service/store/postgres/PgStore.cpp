@@ -17,9 +17,9 @@ constexpr int kOutOfStock = kPgOutOfStock;
 
 }  // namespace
 
-PgStore::PgStore(const std::string& uri, PgStoreOptions options)
+PgStore::PgStore(const std::string& uri, const HostSettings& hosts, PgStoreOptions options)
     : pool_(uri, options.connections, options.connectionWait, options.limits),
-      hosts_(CompiledHostSettings()),
+      hosts_(hosts),
       changes_(uri, options.limits, options.changeListenerCheck) {
     try {
         MigratePgSchema(*pool_.Acquire(), options.migrationWait);

@@ -31,7 +31,8 @@ struct PgStoreOptions {
 // Database failures throw StoreError.
 class PgStore final : public Store {
   public:
-    explicit PgStore(const std::string& uri, PgStoreOptions options = {});
+    // `hosts`: what the links of alerts name.
+    PgStore(const std::string& uri, const HostSettings& hosts, PgStoreOptions options = {});
 
     // The record source.
     bool Enrol(const ItemKey& key, Seconds now) override;

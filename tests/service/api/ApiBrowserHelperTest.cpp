@@ -30,7 +30,7 @@ std::string Observed(const std::string& price, const std::string& link = kTaobao
 class ApiBrowserHelperTest : public ::testing::Test {
   protected:
     ApiBrowserHelperTest()
-        : store_(scratch_.File("prices.sqlite")),
+        : store_(scratch_.File("prices.sqlite"), CompiledHostSettings()),
           clock_(EpochMillis(kNoon * 1000)),
           answers_(store_, clock_, metrics_, CompiledShopHosts(), AnswerSettings(), [] {}),
           api_(store_, store_, answers_, clock_, CompiledShopHosts(), ApiAccess()),

@@ -30,7 +30,7 @@ std::string WatchBody(const std::string& link, const std::string& rest = "") {
 class ApiRoutesTest : public ::testing::Test {
   protected:
     explicit ApiRoutesTest(int enrolmentsPerMinute = 60, ApiAccess access = ApiAccess())
-        : store_(scratch_.File("prices.sqlite")),
+        : store_(scratch_.File("prices.sqlite"), CompiledHostSettings()),
           clock_(EpochMillis(kNoon * 1000)),
           answers_(store_, clock_, metrics_, CompiledShopHosts(), Settings(enrolmentsPerMinute),
                    [this] { ++wakes_; }),

@@ -50,7 +50,7 @@ class MultiInstanceTest : public ::testing::Test {
     void SetUp() override {
         PRIXOLO_POSTGRES_URI_OR_SKIP(uri);
         schema_.emplace(uri);
-        store_ = std::make_unique<PgStore>(schema_->Uri());
+        store_ = std::make_unique<PgStore>(schema_->Uri(), CompiledHostSettings());
         // The fake shop's rules with a gap long enough to tell a held gap from a broken one.
         const std::string rules = std::regex_replace(
             shop_.ShippedRulesTextPointedHere(), std::regex(R"(min_gap_ms = \d+)"),

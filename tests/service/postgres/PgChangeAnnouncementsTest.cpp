@@ -131,7 +131,7 @@ TEST_F(PgChangeAnnouncementsTest,
        TheCountMovesWithAnotherInstancesChangesAndAfterItsConnectionIsLost) {
     // Its own name, so that only this store's listener is cut off below.
     const std::string name = schema_->Name();
-    PgStore watcher(schema_->Uri() + "&application_name=" + name);
+    PgStore watcher(schema_->Uri() + "&application_name=" + name, CompiledHostSettings());
     const std::optional<std::uint64_t> first = CountOtherThan(watcher, std::nullopt);
     ASSERT_TRUE(first) << "never started listening";
 
@@ -171,7 +171,7 @@ TEST_F(PgChangeAnnouncementsTest, AListenerCutOffWithoutAWordListensAgain) {
     PgStoreOptions options;
     options.limits = PgLimits{2s, 1000ms, 500ms};
     options.changeListenerCheck = 100ms;
-    PgStore watcher(testing::UriThrough(schema_->Uri(), *proxy), options);
+    PgStore watcher(testing::UriThrough(schema_->Uri(), *proxy), CompiledHostSettings(), options);
     const std::optional<std::uint64_t> first = CountOtherThan(watcher, std::nullopt);
     ASSERT_TRUE(first) << "never started listening";
 

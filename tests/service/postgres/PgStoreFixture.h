@@ -25,7 +25,7 @@ class PgStoreFixture : public ::testing::Test {
     std::unique_ptr<PgStore> OpenInstance() const {
         PgStoreOptions options;
         options.connections = 2;
-        return std::make_unique<PgStore>(schema_->Uri(), options);
+        return std::make_unique<PgStore>(schema_->Uri(), CompiledHostSettings(), options);
     }
 
     PgConnection Connect() const { return PgConnection(schema_->Uri()); }

@@ -36,7 +36,7 @@ TEST_F(PgMigrationTest, TwoStoresMigratingAnEmptyDatabaseAtOnceCreateTheSchemaOn
             start.wait();
             PgStoreOptions options;
             options.connections = 1;
-            return std::make_unique<PgStore>(empty.Uri(), options);
+            return std::make_unique<PgStore>(empty.Uri(), CompiledHostSettings(), options);
         };
         auto first = std::async(std::launch::async, open);
         auto second = std::async(std::launch::async, open);

@@ -42,7 +42,7 @@ SchemasByFolder* const schemas =
     static_cast<SchemasByFolder*>(::testing::AddGlobalTestEnvironment(new SchemasByFolder));
 
 std::unique_ptr<Store> OpenPostgres(const std::string& scratchDir) {
-    return std::make_unique<PgStore>(schemas->UriFor(scratchDir));
+    return std::make_unique<PgStore>(schemas->UriFor(scratchDir), CompiledHostSettings());
 }
 
 std::string PostgresUnavailable() {
