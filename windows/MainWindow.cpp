@@ -26,6 +26,7 @@
 #include "windows/PriceChartWindow.h"
 #include "windows/SponsorBrowserLoader.h"
 #include "windows/SponsorWindow.h"
+#include "windows/TitlePanel.h"
 #include "windows/WatchDeskLoader.h"
 
 namespace prixolo {
@@ -66,6 +67,7 @@ MainWindow::MainWindow(HostSettings hosts, QString pictureDir, QWidget* parent)
     ui_->Memo1->setUndoRedoEnabled(false);
     // The status bar keeps the desktop's status-bar font instead of the window's Tahoma.
     SetFontOnTree(*ui_->StatusBar1, SystemStatusBarFont());
+    titlePanel_ = new TitlePanel(*ui_->StatusBar1Panel1);
 
     const std::pair<QRadioButton*, ShopIndicator> indicators[] = {
         {ui_->RadioButton1, ShopIndicator::TaobaoTmall},
@@ -239,9 +241,9 @@ void MainWindow::StartWatchBackground(const ServiceLaunch& launch) {
 void MainWindow::ShowServiceState(const QString& text) {
     serviceState_ = text;
     for (QWidget* part :
-         {static_cast<QWidget*>(ui_->StatusBar1), static_cast<QWidget*>(ui_->StatusBar1Panel0),
-          static_cast<QWidget*>(ui_->StatusBar1Panel1)})
+         {static_cast<QWidget*>(ui_->StatusBar1), static_cast<QWidget*>(ui_->StatusBar1Panel0)})
         part->setToolTip(text);
+    titlePanel_->SetToolTipWithoutTitle(text);
     ui_->StatusBar1->setAccessibleDescription(text);
 }
 

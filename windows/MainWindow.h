@@ -25,6 +25,7 @@ namespace prixolo {
 
 class PriceChartWindow;
 class PriceLookup;
+class TitlePanel;
 class SponsorSwitchRead;
 class SponsorWindow;
 struct QueryReply;
@@ -170,6 +171,7 @@ class MainWindow : public QWidget, public Display {
     bool piecesGrouped_ = false;
     std::function<void()> afterPieces_;
     std::unique_ptr<WatchDesk> watchDesk_;
+    TitlePanel* titlePanel_ = nullptr;  // owned by its label
     QString serviceState_;
 };
 

@@ -24,6 +24,7 @@
 #include "windows/MainWindow.h"
 #include "windows/MessageBoxes.h"
 #include "windows/PriceListBlocks.h"
+#include "windows/TitlePanel.h"
 
 namespace prixolo {
 namespace {
@@ -69,6 +70,7 @@ void MainWindow::UncheckAllIndicators() {
 
 void MainWindow::SetTitle(const QString& text) {
     title_ = text;
+    titlePanel_->SetTitle(text);
     titleSetByLatestDisplay_ = true;
     ShowTitlePanel();
 }

@@ -47,7 +47,8 @@ TEST(MainWindowLayout, EveryControlHasItsPlaceTextAndState) {
         {"LabeledEdit1", "QLineEdit", "Form1", {64, 8, 573, 21}, QString(), true},
         {"StatusBar1", "QStatusBar", "Form1", {0, 291, 653, 19}, QString(), true},
         {"StatusBar1Panel0", "QLabel", "StatusBar1", {0, 0, 60, 19}, u"商品名称:"_s, true},
-        {"StatusBar1Panel1", "QLabel", "StatusBar1", {60, 0, 593, 19}, QString(), true},
+        // The title panel ends where the watch list's button begins.
+        {"StatusBar1Panel1", "QLabel", "StatusBar1", {60, 0, 518, 19}, QString(), true},
         {"GroupBox1", "QGroupBox", "Form1", {8, 35, 249, 250}, u"商品图片"_s, true},
         {"Image1", "QLabel", "GroupBox1", {4, 18, 242, 227}, QString(), true},
         {"GroupBox2", "QGroupBox", "Form1", {263, 35, 374, 250}, u"价格趋势[当前价格:0元]"_s, true},

@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include <QAction>
 #include <QBuffer>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +113,42 @@ TEST_F(RecordDisplayTest, DeadServiceShowsTheFailureAndKeepsTheRest) {
     EXPECT_EQ(Find<QGroupBox>("GroupBox2")->title(),
               QStringLiteral("价格趋势[当前价格:1999.00元]"));
     EXPECT_FALSE(Find<QLabel>("Image1")->pixmap().isNull());
+}
+
+// A long title, as JD gives them, in the status bar: shown whole where it fits and ending in "…"
+// where not, never cut off mid-character or hidden under 我的关注, whole in the tool tip and
+// copied whole from the panel's menu.
+TEST_F(RecordDisplayTest, ALongTitleCanBeReadAndCopied) {
+    const QString title = QStringLiteral(
+        "华为 HUAWEI Mate 60 Pro 12GB+512GB 雅川青 卫星通话 超可靠玄武架构 全焦段超清影像 "
+        "鸿蒙智能手机 官方标配 支持88W有线超级快充 50W无线超级快充");
+    QString escaped;
+    for (const QChar c : title)
+        escaped += QStringLiteral("\\u") + QString::number(c.unicode(), 16).rightJustified(4, u'0');
+    record_ = "{\"Title\":\"" + escaped.toStdString() +
+              R"(","Price":"6999.00","Prices":[[1500000000,6999.00]]},"LargeImageUrl":"","x":1})";
+    Lookup(QStringLiteral("http://item.jd.com/100012043978.html"));
+
+    auto* panel = Find<QLabel>("StatusBar1Panel1");
+    EXPECT_EQ(panel->text(), title);
+    EXPECT_EQ(panel->toolTip(), title);
+    EXPECT_LE(panel->geometry().right(), Find<QPushButton>("Button4")->geometry().left());
+    // The text ends before the panel does: its last columns are background only.
+    const QImage shown = panel->grab().toImage();
+    const QColor background = shown.pixelColor(shown.width() - 1, 0);
+    for (int x = shown.width() - 3; x < shown.width(); ++x)
+        for (int y = 0; y < shown.height(); ++y)
+            ASSERT_EQ(shown.pixelColor(x, y), background) << x << "," << y;
+
+    QAction* copy = nullptr;
+    for (QAction* action : panel->actions())
+        if (action->text() == QStringLiteral("复制商品名称")) copy = action;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(panel->contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_TRUE(copy->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), title);
 }
 
 }  // namespace
