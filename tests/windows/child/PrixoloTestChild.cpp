@@ -19,6 +19,9 @@
 //   --chart-screenshot PATH    after the lookup, open the trend chart, then save a picture of
 //                              the screen where the chart window is as PATH and end the program
 //   --main-screenshot PATH     after the lookup, save a picture of the main window as PATH
+//   --busy-screenshot PATH     after the lookup, press the query button again and, while that
+//                              lookup runs, save a picture of the main window as PATH; then end
+//                              the program
 //   --watch-list-screenshot PATH
 //                              then open "我的关注" and save a picture of it as PATH
 //   --close-main-when-shown    then close the main window, which ends the program
@@ -67,6 +70,7 @@ struct Options {
     std::string lookup;
     std::string chartScreenshot;
     std::string mainScreenshot;
+    std::string busyScreenshot;
     std::string watchListScreenshot;
     bool watchBackground = false;
 };
@@ -148,6 +152,10 @@ class Driver : public QObject {
             return;
         }
         if (!options_.lookup.empty()) LookUp();
+        if (!options_.busyScreenshot.empty()) {
+            TakeBusyScreenshot();
+            return;
+        }
         if (!options_.mainScreenshot.empty() || !options_.watchListScreenshot.empty()) {
             TakeWatchScreenshots();
             return;
@@ -183,6 +191,15 @@ class Driver : public QObject {
         const bool shown =
             !mainWindow_->findChild<QLabel*>(QStringLiteral("Image1"))->pixmap().isNull();
         std::cout << "picture-shown " << (shown ? "yes" : "no") << std::endl;
+    }
+
+    void TakeBusyScreenshot() {
+        mainWindow_->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        QTimer::singleShot(kScreenshotDelayMs, this, [this] {
+            if (mainWindow_->LookupRunning() && SaveScreenOf(*mainWindow_, options_.busyScreenshot))
+                std::cout << "busy-screenshot " << options_.busyScreenshot << std::endl;
+            mainWindow_->close();
+        });
     }
 
     void ReportWatchBackground() {
@@ -270,6 +287,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.lookup = argv[++i];
         } else if (name == "--chart-screenshot" && hasValue) {
             options.chartScreenshot = argv[++i];
+        } else if (name == "--busy-screenshot" && hasValue) {
+            options.busyScreenshot = argv[++i];
         } else if (name == "--main-screenshot" && hasValue) {
             options.mainScreenshot = argv[++i];
         } else if (name == "--watch-list-screenshot" && hasValue) {
@@ -294,7 +313,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: " << argv[0]
                   << " --sponsor-host HOST [--after-sponsor-load close|click]"
                      " [--price-host HOST] [--lookup LINK] [--chart-screenshot PATH]"
-                     " [--main-screenshot PATH] [--watch-list-screenshot PATH] [--watch-background]"
+                     " [--main-screenshot PATH] [--busy-screenshot PATH] [--watch-list-screenshot "
+                     "PATH] [--watch-background]"
                      " [--close-main-when-shown]\n";
         return 2;
     }
