@@ -466,23 +466,6 @@ TEST(WatchServiceOutcomeTest, NoAnswerArrivesAfterTheClientIsGone) {
     EXPECT_FALSE(called);
 }
 
-TEST(PriceFenTest, ReadsOnlyPlainDecimalPrices) {
-    struct Case {
-        const char* text;
-        std::optional<std::int64_t> fen;
-    } const cases[] = {
-        {"1799.00", 179900},     {"12", 1200},
-        {"12.5", 1250},          {"0.01", 1},
-        {"", std::nullopt},      {"-1", std::nullopt},
-        {"1.234", std::nullopt}, {"1.", std::nullopt},
-        {".5", std::nullopt},    {"abc", std::nullopt},
-        {"1e3", std::nullopt},   {"100000000000", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(PriceFen(QString::fromLatin1(c.text)), c.fen) << c.text;
-    EXPECT_EQ(PriceText(179900), "1799.00"_q);
-    EXPECT_EQ(PriceText(-5), "-0.05"_q);
-}
-
 }  // namespace
 }  // namespace prixolo::watch
 

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "service/store/postgres/PgStore.h"
-#include "tests/service/StoreSuite.h"
 #include "tests/service/postgres/TestPostgres.h"
+#include "tests/service/store/StoreSuite.h"
 
 namespace prixolo::service {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/service/StoreSuite.h"
+#include "tests/service/store/StoreSuite.h"
 
 #include <filesystem>
 #include <random>
@@ -10,23 +10,10 @@ namespace prixolo::service {
 
 namespace {
 
-constexpr Seconds kT0 = 1797328800;
-const std::chrono::seconds kLease(300);
 constexpr Seconds kLongAgo = 0;
 
-ItemKey Key(Shop shop, const std::string& id, const std::string& shopCode = {}) {
-    ItemKey key;
-    key.ref = ItemRef{shop, id, shopCode};
-    return key;
-}
-
 Observation Seen(std::optional<std::int64_t> priceFen, const std::string& title = "Phone") {
-    Observation observation;
-    observation.title = title;
-    observation.imageUrl = "https://img.example/p.jpg";
-    observation.priceFen = priceFen;
-    observation.availability = priceFen ? Availability::InStock : Availability::OutOfStock;
-    return observation;
+    return Observed(priceFen, title, "https://img.example/p.jpg");
 }
 
 std::int64_t Claim(Store& store, const ItemKey& key, Seconds now) {
@@ -57,6 +44,22 @@ void StoreSuite::TearDown() {
 
 std::string StoreBackendName(const ::testing::TestParamInfo<StoreBackend>& info) {
     return info.param.name;
+}
+
+ItemKey Key(Shop shop, const std::string& id, const std::string& shopCode) {
+    ItemKey key;
+    key.ref = ItemRef{shop, id, shopCode};
+    return key;
+}
+
+Observation Observed(std::optional<std::int64_t> priceFen, const std::string& title,
+                     const std::string& imageUrl) {
+    Observation observation;
+    observation.title = title;
+    observation.imageUrl = imageUrl;
+    observation.priceFen = priceFen;
+    observation.availability = priceFen ? Availability::InStock : Availability::OutOfStock;
+    return observation;
 }
 
 TEST_P(StoreSuite, EnrolsOnceAndKeysKeepShopsApart) {

@@ -7,20 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "tests/service/StoreSuite.h"
+#include "tests/service/store/StoreSuite.h"
 
 namespace prixolo::service {
 namespace {
 
-constexpr Seconds kT0 = 1797328800;
 constexpr Seconds kDay = 24 * 60 * 60;
-const std::chrono::seconds kLease(300);
-
-ItemKey Key(Shop shop, const std::string& id, const std::string& shopCode = {}) {
-    ItemKey key;
-    key.ref = ItemRef{shop, id, shopCode};
-    return key;
-}
 
 const ItemKey kPhone = Key(Shop::Jd, "100012345678");
 
@@ -40,13 +32,7 @@ void Register(Store& store, std::vector<std::string> channels) {
     store.RegisterChannels(registration);
 }
 
-Observation Seen(std::optional<std::int64_t> priceFen) {
-    Observation observation;
-    observation.title = "手机";
-    observation.priceFen = priceFen;
-    observation.availability = priceFen ? Availability::InStock : Availability::OutOfStock;
-    return observation;
-}
+Observation Seen(std::optional<std::int64_t> priceFen) { return Observed(priceFen, "手机"); }
 
 // The collector's side: the item is looked at and the look recorded.
 void Observe(Store& store, const ItemKey& key, Seconds at, std::optional<std::int64_t> priceFen) {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -35,5 +38,13 @@ inline void PrintTo(const StoreBackend& backend, std::ostream* out) { *out << ba
 
 // For INSTANTIATE_TEST_SUITE_P's name generator.
 std::string StoreBackendName(const ::testing::TestParamInfo<StoreBackend>& info);
+
+// What the suites' cases start from: a moment, the collectors' lease, an item's key and a look.
+inline constexpr Seconds kT0 = 1797328800;
+inline constexpr std::chrono::seconds kLease(300);
+ItemKey Key(Shop shop, const std::string& id, const std::string& shopCode = {});
+// A look that found `title` and `imageUrl`, in stock at `priceFen` or, without one, out of stock.
+Observation Observed(std::optional<std::int64_t> priceFen, const std::string& title,
+                     const std::string& imageUrl = {});
 
 }  // namespace prixolo::service

@@ -4,13 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/service/StoreSuite.h"
+#include "tests/service/store/StoreSuite.h"
 
 namespace prixolo::service {
 namespace {
-
-constexpr Seconds kT0 = 1797328800;
-const std::chrono::seconds kLease(300);
 
 ItemKey TaobaoKey(const std::string& id) {
     ItemKey key;
@@ -20,11 +17,7 @@ ItemKey TaobaoKey(const std::string& id) {
 }
 
 Observation Seen(std::optional<std::int64_t> priceFen, const std::string& title = "键盘保护膜") {
-    Observation observation;
-    observation.title = title;
-    observation.priceFen = priceFen;
-    observation.availability = priceFen ? Availability::InStock : Availability::OutOfStock;
-    return observation;
+    return Observed(priceFen, title);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "service/http/QueryTarget.h"
-#include "tests/service/ClientSocket.h"
 #include "tests/service/ServiceFixture.h"
+#include "tests/service/http/ClientSocket.h"
 
 namespace prixolo::service {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/service/ClientSocket.h"
 #include "tests/service/ServiceFixture.h"
+#include "tests/service/http/ClientSocket.h"
 
 namespace prixolo::service {
 namespace {

@@ -10,7 +10,7 @@
 #include "service/store/SqliteStore.h"
 #include "tests/service/PointsText.h"
 #include "tests/service/ScratchDir.h"
-#include "tests/service/StoreSuite.h"
+#include "tests/service/store/StoreSuite.h"
 
 namespace prixolo::service {
 namespace {
