@@ -1,10 +1,10 @@
 #include "service/http/ApiAccess.h"
 
 #include <algorithm>
-#include <boost/asio/ip/address.hpp>
 #include <cctype>
 
 #include "service/core/SecretFile.h"
+#include "service/shops/Loopback.h"
 
 namespace prixolo::service {
 
@@ -35,11 +35,7 @@ bool SameText(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool IsLoopbackHost(const std::string& host) {
-    boost::system::error_code error;
-    const boost::asio::ip::address address = boost::asio::ip::make_address(host, error);
-    return !error && address.is_loopback();
-}
+bool IsLoopbackHost(const std::string& host) { return IsLoopbackAddress(host); }
 
 std::string ReadApiToken(const std::string& path) {
     const std::string where = "API 令牌文件 " + path + ": ";

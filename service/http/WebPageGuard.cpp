@@ -4,26 +4,9 @@
 #include <cctype>
 
 #include "service/http/ApiAccess.h"
+#include "service/shops/AsciiCase.h"
 
 namespace prixolo::service {
-
-namespace {
-
-constexpr std::string_view kLocalhost = "localhost";
-constexpr std::string_view kUnderLocalhost = ".localhost";
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-}  // namespace
 
 std::string HostOfHostHeader(std::string_view header) {
     std::string_view host = header;
@@ -34,13 +17,7 @@ std::string HostOfHostHeader(std::string_view header) {
         host = host.substr(0, colon);
     }
     if (!host.empty() && host.back() == '.') host.remove_suffix(1);
-    return Lower(host);
-}
-
-bool IsLoopbackName(const std::string& host) {
-    return host == kLocalhost ||
-           (host.size() > kUnderLocalhost.size() && EndsWith(host, kUnderLocalhost)) ||
-           IsLoopbackHost(host);
+    return AsciiLower(host);
 }
 
 WebPageGuard::WebPageGuard(bool checkHost, const std::vector<std::string>& ownHosts)

@@ -12,15 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "service/shops/Loopback.h"
+
 namespace prixolo::service {
 
 // The host of a Host header ("localhost:18080", "[::1]:18080", "Example.ORG."): lower-cased,
 // without port, brackets or a final dot. Empty for an empty header.
 std::string HostOfHostHeader(std::string_view header);
 
-// "localhost", a name under ".localhost" (which browsers resolve to loopback themselves), or a
-// loopback address; `host` as HostOfHostHeader gives it.
-bool IsLoopbackName(const std::string& host);
+// Whether a Host names loopback: IsLoopbackName (service/shops/Loopback.h), `host` as
+// HostOfHostHeader gives it.
 
 class WebPageGuard {
   public:

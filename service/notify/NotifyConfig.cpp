@@ -10,6 +10,7 @@
 #include "service/core/SecretFile.h"
 #include "service/notify/CurlHandles.h"
 #include "service/notify/DesktopChannel.h"
+#include "service/shops/Loopback.h"
 
 namespace prixolo::service {
 namespace {
@@ -105,11 +106,6 @@ bool IsMailAddress(const std::string& address) {
     });
 }
 
-// A receiver on this machine, where what goes in clear never crosses a network.
-bool IsThisMachine(const std::string& host) {
-    return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
-}
-
 bool Flag(const ChannelFields& fields, const std::string& key, bool otherwise) {
     const auto value = Single(fields, key);
     if (!value) return otherwise;
@@ -149,7 +145,7 @@ WebhookSettings WebhookFrom(const ChannelFields& fields) {
         Refuse(fields, "a gotify webhook needs the application token in a token_file");
     }
     // As with mail: a secret in clear only ever stays on this machine.
-    if (!settings.token.empty() && url.scheme == "http" && !IsThisMachine(url.host)) {
+    if (!settings.token.empty() && url.scheme == "http" && !IsLoopbackName(url.host)) {
         Refuse(fields,
                "a token goes over plain http:// only to a receiver on this machine; use https://");
     }
@@ -176,7 +172,7 @@ SmtpSettings SmtpFrom(const ChannelFields& fields) {
     settings.to = to->second;
     settings.requireStartTls = Flag(fields, "starttls", true);
     // Mail and a password in clear only ever stay on this machine.
-    if (url.scheme == "smtp" && !settings.requireStartTls && !IsThisMachine(url.host)) {
+    if (url.scheme == "smtp" && !settings.requireStartTls && !IsLoopbackName(url.host)) {
         Refuse(fields, "starttls = false is only for a mail relay on this machine");
     }
     if (const auto credentialsFile = Single(fields, "credentials_file")) {

@@ -1,11 +1,12 @@
 #include "windows/watch/ServiceStarter.h"
 
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+
+#include "service/shops/Loopback.h"
 
 namespace prixolo::watch {
 namespace {
@@ -22,10 +23,8 @@ QString LastLine(const QByteArray& output) {
 
 bool IsBuiltInLoopbackHost(const QString& host, const QString& builtInHost) {
     if (host.isEmpty() || host != builtInHost) return false;
-    const QString name = HostUrl(host).host();
-    if (name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(name);
-    return !address.isNull() && address.isLoopback();
+    // The service's rule of what is this machine (service/shops/Loopback.h).
+    return service::IsLoopbackName(HostUrl(host).host().toStdString());
 }
 
 ServiceStarter::ServiceStarter(QString host, ServiceLaunch launch, QObject* parent)
