@@ -41,6 +41,11 @@ std::string SessionBusAddress() {
     return {};
 }
 
+std::string NoAnswerWithin(long long limitMs) {
+    return "the desktop's notification service did not answer within " + std::to_string(limitMs) +
+           " ms";
+}
+
 std::string MessageOf(GError* error) {
     std::string message = error ? error->message : "unknown error";
     if (error) g_error_free(error);
@@ -223,8 +228,12 @@ class DesktopChannel::Session {
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
         if (!reply) {
+            // The bus's own time-out is the attempt's: said alike whichever ends first.
+            const bool late = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+            const std::string why = MessageOf(error);
             pending->attempt->End(DeliveryOutcome::Failed(
-                "the desktop's notification service did not show it: " + MessageOf(error)));
+                late ? NoAnswerWithin(pending->attempt->limitMs)
+                     : "the desktop's notification service did not show it: " + why));
             return;
         }
         guint32 id = 0;
@@ -291,10 +300,8 @@ DeliveryOutcome DesktopChannel::Deliver(const AlertNotice& alert) {
         if (stopping || now >= deadline) {
             lock.unlock();
             g_cancellable_cancel(attempt->cancellable);
-            return DeliveryOutcome::Failed(
-                stopping ? "cut short by the stop"
-                         : "the desktop's notification service did not answer within " +
-                               std::to_string(attemptLimit_.count()) + " ms");
+            return DeliveryOutcome::Failed(stopping ? "cut short by the stop"
+                                                    : NoAnswerWithin(attemptLimit_.count()));
         }
         attempt->ended.wait_for(
             lock, std::min<std::chrono::steady_clock::duration>(kStopPoll, deadline - now));
