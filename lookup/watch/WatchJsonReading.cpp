@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 namespace prixolo::watch {
 namespace {
@@ -70,6 +71,7 @@ std::optional<WatchEntry> WatchOf(const QJsonValue& value) {
     if (drop.isDouble()) watch.settings.dropPercent = drop.toInt();
     watch.settings.notifyRestock = object.value(QLatin1String("notify_restock")).toBool();
     watch.lastChecked = TimeOf(object.value(QLatin1String("last_checked")));
+    watch.seenInBrowser = TimeOf(object.value(QLatin1String("seen_in_browser")));
     watch.status = object.value(QLatin1String("status")).toString();
     watch.statusReason = object.value(QLatin1String("status_reason")).toString();
     watch.deal = DealOf(object.value(QLatin1String("deal")));
@@ -140,6 +142,7 @@ std::optional<ItemDetail> ReadItem(const QByteArray& body) {
     item.lowest = watch->lowest;
     item.highest = watch->highest;
     item.lastChecked = watch->lastChecked;
+    item.seenInBrowser = watch->seenInBrowser;
     item.deal = watch->deal;
     for (const QJsonValue& value : object->value(QLatin1String("points")).toArray()) {
         const QJsonObject point = value.toObject();
@@ -158,6 +161,18 @@ std::optional<QVector<std::int64_t>> ReadClaimedIds(const QByteArray& body) {
         ids.append(value.toInteger());
     }
     return ids;
+}
+
+std::optional<PairingCode> ReadPairingCode(const QByteArray& body) {
+    const auto object = ObjectOf(body);
+    if (!object) return std::nullopt;
+    PairingCode pairing{object->value(QLatin1String("code")).toString(),
+                        TimeOf(object->value(QLatin1String("expires_at")))};
+    static const QRegularExpression kEightDigits(QStringLiteral("^[0-9]{8}$"));
+    if (!kEightDigits.match(pairing.code).hasMatch() || !pairing.expiresAt.isValid()) {
+        return std::nullopt;
+    }
+    return pairing;
 }
 
 QString ReadRefusalMessage(const QByteArray& body) {

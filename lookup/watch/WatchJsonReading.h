@@ -21,6 +21,8 @@ std::optional<QVector<AlertEntry>> ReadAlertList(const QByteArray& body);
 std::optional<ItemDetail> ReadItem(const QByteArray& body);
 // {"claimed":[1,3]}: the alert ids a claim to show them marked.
 std::optional<QVector<std::int64_t>> ReadClaimedIds(const QByteArray& body);
+// {"code":"12345678","expires_at":"..."}: eight digits and a time, or nothing.
+std::optional<PairingCode> ReadPairingCode(const QByteArray& body);
 // The message of a refusal, {"error": "..."} or {"message": "..."}; empty when there is none.
 QString ReadRefusalMessage(const QByteArray& body);
 // Whether the body is a JSON object at all: a 404 without one is a host with no watch API.

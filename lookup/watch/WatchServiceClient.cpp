@@ -178,6 +178,13 @@ void WatchServiceClient::ClaimAlertsShown(
          });
 }
 
+void WatchServiceClient::FetchPairingCode(std::function<void(ServiceResult<PairingCode>)> done) {
+    Send("POST", ApiUrl(QStringLiteral("pairing-codes")), QByteArrayLiteral("{}"),
+         [done = std::move(done)](const Answer& a) {
+             done(Judge<PairingCode>(a.status, a.body, a.failure, ReadPairingCode));
+         });
+}
+
 void WatchServiceClient::FetchItem(const QString& key,
                                    std::function<void(ServiceResult<ItemDetail>)> done) {
     const QString path =

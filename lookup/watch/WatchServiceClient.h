@@ -75,6 +75,9 @@ class WatchServiceClient : public QObject {
     void FindItem(const QString& link,
                   std::function<void(ServiceResult<std::optional<ItemDetail>>)> done);
 
+    // A one-time code for pairing the browser helper with the service.
+    void FetchPairingCode(std::function<void(ServiceResult<PairingCode>)> done);
+
     static constexpr std::chrono::milliseconds kDefaultTimeout{10'000};
     static constexpr std::size_t kDefaultLargestBody = 16 * 1024 * 1024;
 

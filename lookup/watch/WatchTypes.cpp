@@ -34,4 +34,6 @@ QString PriceText(std::int64_t fen) {
            QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
 }
 
+bool UpdatedWhenViewed(const QString& key) { return key.startsWith(QLatin1String("taobao:")); }
+
 }  // namespace prixolo::watch

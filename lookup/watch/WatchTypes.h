@@ -58,10 +58,23 @@ struct WatchEntry {
     std::optional<DatedPrice> highest;
     WatchSettings settings;
     QDateTime lastChecked;  // invalid: never
-    QString status;         // "ok", "failing", "gone" or "shop_off"
-    QString statusReason;   // why, when failing
+    // When the shopper's browser last showed the item to the browser helper; invalid: never.
+    QDateTime seenInBrowser;
+    QString status;        // "ok", "failing", "gone" or "shop_off"
+    QString statusReason;  // why, when failing
     Deal deal;
 };
+
+// A one-time code that pairs the browser helper with the service.
+struct PairingCode {
+    QString code;
+    QDateTime expiresAt;
+};
+
+// True for the items whose prices the browser helper reads while the shopper views them: the
+// service does not collect Taobao and Tmall (a login wall), so their list entries say
+// "浏览时更新" and when the shopper last viewed them.
+bool UpdatedWhenViewed(const QString& key);
 
 struct AlertEntry {
     std::int64_t id = 0;
@@ -90,6 +103,7 @@ struct ItemDetail {
     std::optional<DatedPrice> lowest;
     std::optional<DatedPrice> highest;
     QDateTime lastChecked;
+    QDateTime seenInBrowser;
     QVector<ItemPoint> points;  // oldest first
     Deal deal;
 };

@@ -12,11 +12,13 @@
 #include <optional>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -33,6 +35,7 @@
 #include "windows/watch/AlertWatcher.h"
 #include "windows/watch/ServiceStarter.h"
 #include "windows/watch/WatchListModel.h"
+#include "windows/watch/WatchListWindow.h"
 
 namespace prixolo::service {
 namespace {
@@ -425,6 +428,66 @@ TEST_F(WatchRealServiceTest, TheStartedServiceAnswersAndKeepsRunning) {
     const std::string answer = HttpGet(port, "/api/v1/watches");
     EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
     EXPECT_EQ(RunServiceCommand({"status"}).exitCode, 0);
+}
+
+// The helper pairs with the code the watch list window shows, and a Taobao item it recorded is
+// listed as updated when viewed, at the time it was viewed, not as a shop switched off.
+TEST_F(WatchRealServiceTest, TheWindowsCodePairsTheHelperWhoseTaobaoItemsAreUpdatedWhenViewed) {
+    StartService({"--interval", "3600"});
+    const std::string link = "https://item.taobao.com/item.htm?id=562283240178";
+    ASSERT_EQ(PutWatchWithTarget(service_->Port(), link, "100.00"), 201);
+    auto form = ShowMainWindowOnTheService();
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button4")), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return TopLevel("WatchListWindow") != nullptr; }));
+    QWidget* window = TopLevel("WatchListWindow");
+    auto* table = window->findChild<QTableView*>(QStringLiteral("WatchTable"));
+    ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 1; }));
+    const auto cell = [&](int column) {
+        return table->model()->index(0, column).data().toString();
+    };
+    EXPECT_EQ(cell(watch::kCheckedColumn), QStringLiteral("浏览时更新 · 尚未浏览"));
+
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("ConnectHelperButton")),
+                      Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        box = window->findChild<QMessageBox*>(QStringLiteral("PairingCodeBox"));
+        return box && box->isVisible();
+    }));
+    const QString code = box->text().section(QStringLiteral(": "), 1);
+    ASSERT_EQ(code.size(), 8) << box->text().toStdString();
+    box->accept();
+
+    const std::string origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
+    const auto post = [&](const std::string& path, const std::string& body,
+                          const std::string& token) {
+        return RawExchange(service_->Port(),
+                           "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin +
+                               (token.empty() ? "" : "\r\nAuthorization: Bearer " + token) +
+                               "\r\nContent-Type: application/json\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                               body);
+    };
+    const std::string paired =
+        BodyOf(post("/api/v1/pair", R"({"code":")" + code.toStdString() + "\"}", ""));
+    const std::string token = paired.substr(paired.find(":\"") + 2, 64);
+    ASSERT_EQ(token.size(), 64u) << paired;
+    const std::string observed = post(
+        "/api/v1/observations",
+        R"({"link":")" + link + R"(","title":"乳白亚克力外壳","price":"149.00","in_stock":true})",
+        token);
+    ASSERT_NE(observed.find("HTTP/1.1 200"), std::string::npos) << observed;
+
+    const QString today = QDateTime::currentDateTime().toString(QStringLiteral("yyyy年MM月dd日"));
+    ASSERT_TRUE(WaitUntil([&] {
+        static_cast<watch::WatchListWindow*>(window)->Refresh();
+        QTest::qWait(200);
+        return cell(watch::kPriceColumn) == QStringLiteral("149.00元");
+    }));
+    EXPECT_TRUE(cell(watch::kCheckedColumn).startsWith(QStringLiteral("浏览时更新 · ") + today))
+        << cell(watch::kCheckedColumn).toStdString();
+    EXPECT_EQ(cell(watch::kStatusColumn), QStringLiteral("正常"));
+    form.reset();
 }
 
 }  // namespace

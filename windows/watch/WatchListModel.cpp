@@ -43,7 +43,10 @@ QString StatusText(const WatchEntry& watch) {
                                             : QStringLiteral("检查失败:") + watch.statusReason;
     }
     if (watch.status == QLatin1String("gone")) return QStringLiteral("已下架");
-    if (watch.status == QLatin1String("shop_off")) return QStringLiteral("商城已停用");
+    // The service does not collect these; the browser helper records them as they are viewed.
+    if (watch.status == QLatin1String("shop_off") && !UpdatedWhenViewed(watch.key)) {
+        return QStringLiteral("商城已停用");
+    }
     return watch.inStock ? QStringLiteral("正常") : QStringLiteral("缺货");
 }
 
@@ -146,6 +149,13 @@ QVariant WatchListModel::Text(const WatchEntry& watch, int column) const {
         case kTargetColumn:
             return Yuan(watch.settings.targetPrice);
         case kCheckedColumn:
+            if (UpdatedWhenViewed(watch.key)) {
+                return QString(QStringLiteral("浏览时更新 · ") +
+                               (watch.seenInBrowser.isValid()
+                                    ? watch.seenInBrowser.toLocalTime().toString(
+                                          QStringLiteral("yyyy年MM月dd日 hh:mm"))
+                                    : QStringLiteral("尚未浏览")));
+            }
             return watch.lastChecked.isValid() ? watch.lastChecked.toLocalTime().toString(
                                                      QStringLiteral("yyyy年MM月dd日 hh:mm"))
                                                : QStringLiteral("未检查");
@@ -173,8 +183,11 @@ QVariant WatchListModel::SortValue(const WatchEntry& watch, int column) const {
             return watch.lowest ? fen(watch.lowest->price) : QVariant();
         case kTargetColumn:
             return fen(watch.settings.targetPrice);
-        case kCheckedColumn:
-            return watch.lastChecked.isValid() ? QVariant(watch.lastChecked) : QVariant();
+        case kCheckedColumn: {
+            const QDateTime& at =
+                UpdatedWhenViewed(watch.key) ? watch.seenInBrowser : watch.lastChecked;
+            return at.isValid() ? QVariant(at) : QVariant();
+        }
         default:
             return Text(watch, column);
     }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -99,6 +100,10 @@ WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictu
     top->addWidget(filterLabel);
     top->addWidget(filter_, 1);
     top->addWidget(export_);
+    auto* pair = new QPushButton(QStringLiteral("连接浏览器助手"), this);
+    pair->setObjectName(QStringLiteral("ConnectHelperButton"));
+    pair->setToolTip(QStringLiteral("显示配对码, 填入浏览器助手 Prixolo 助手的设置"));
+    top->addWidget(pair);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     if (alerts_) {
@@ -115,7 +120,8 @@ WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictu
     }
     layout->addWidget(status_);
     setTabOrder(filter_, export_);
-    setTabOrder(export_, table_);
+    setTabOrder(export_, pair);
+    setTabOrder(pair, table_);
     if (alertTable_) {
         setTabOrder(table_, alertTable_);
         setTabOrder(alertTable_, status_);
@@ -125,6 +131,7 @@ WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictu
 
     connect(filter_, &QLineEdit::textChanged, proxy_, &WatchListProxy::SetFilterText);
     connect(export_, &QPushButton::clicked, this, &WatchListWindow::AskForExport);
+    connect(pair, &QPushButton::clicked, this, &WatchListWindow::ShowPairingCode);
     connect(table_, &QTableView::doubleClicked, this, &WatchListWindow::ChooseRow);
     connect(table_, &QWidget::customContextMenuRequested, this, &WatchListWindow::ShowMenu);
     refreshTimer_->setInterval(kRefreshInterval);
@@ -327,6 +334,31 @@ void WatchListWindow::RemoveWatch(const WatchEntry& watch) {
         }
         Q_EMIT self->WatchesChanged();
         self->Refresh();
+    });
+}
+
+void WatchListWindow::ShowPairingCode() {
+    if (!client_) return;
+    client_->FetchPairingCode([self = QPointer<WatchListWindow>(this)](auto result) {
+        if (!self) return;
+        if (!result.Ok()) {
+            self->ShowStatus(QStringLiteral("无法获取配对码: ") + result.message);
+            return;
+        }
+        auto* box =
+            new QMessageBox(QMessageBox::Information, QStringLiteral("连接浏览器助手"),
+                            QStringLiteral("配对码: ") + result.value.code, QMessageBox::Ok, self);
+        box->setObjectName(QStringLiteral("PairingCodeBox"));
+        box->setInformativeText(
+            QStringLiteral("在 ") +
+            result.value.expiresAt.toLocalTime().toString(QStringLiteral("hh:mm")) +
+            QStringLiteral(" 前把它填入浏览器助手 Prixolo 助手的设置 (点浏览器工具栏上的助手图标), "
+                           "只能使用一次."));
+        box->setAccessibleName(box->text());
+        box->setAccessibleDescription(box->informativeText());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box->open();
     });
 }
 

@@ -73,6 +73,8 @@ class WatchListWindow : public QWidget {
     void EditWatch(const WatchEntry& watch);
     void RemoveWatch(const WatchEntry& watch);
     void AskForExport();
+    // Asks the service for a one-time code for the browser helper and shows it.
+    void ShowPairingCode();
     const WatchEntry* WatchAt(const QModelIndex& proxyIndex) const;
     QString CurrentKey() const;
     void SaveLayout() const;

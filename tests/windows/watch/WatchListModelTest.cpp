@@ -85,7 +85,8 @@ TEST(WatchListModelTest, FillsEveryColumnOfARow) {
                                 QString(),
                                 QString(),
                                 QString(),
-                                QStringLiteral("未检查"),
+                                // Taobao is not collected: its items are updated when viewed.
+                                QStringLiteral("浏览时更新 · 尚未浏览"),
                                 QStringLiteral("检查失败:商城无应答")};
     for (int column = kTitleColumn; column < kWatchColumnCount; ++column) {
         EXPECT_EQ(Cell(model, 0, column), first[column - 1]) << column;
