@@ -11,6 +11,7 @@
 #include "service/admin/VisibleText.h"
 #include "service/answer/RecordWriter.h"
 #include "service/core/Money.h"
+#include "service/core/TimeText.h"
 #include "service/http/BrowserPairing.h"
 #include "service/metrics/Metrics.h"
 
@@ -27,12 +28,7 @@ constexpr Seconds kLatestImportedAhead = 24 * 3600;
 
 std::string UtcText(std::optional<Seconds> at) {
     if (!at) return "-";
-    const std::time_t time = static_cast<std::time_t>(*at);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%SZ", &parts);
-    return buffer;
+    return UtcReadableText(*at);
 }
 
 // Runs `act` for every link that names an item; reports the others. 0 when all did.

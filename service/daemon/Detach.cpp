@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "service/core/Clock.h"
+#include "service/core/TimeText.h"
 #include "service/daemon/PidFile.h"
 #include "service/daemon/RotatingLog.h"
 
@@ -42,14 +43,7 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-std::string UtcStamp(EpochMillis at) {
-    const std::time_t now = static_cast<std::time_t>(ToSeconds(at));
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ ", &parts);
-    return text;
-}
+std::string UtcStamp(EpochMillis at) { return UtcTimeText(ToSeconds(at)) + " "; }
 
 // Copies what the process writes to stdout and stderr into the log, a time before each line,
 // until every write end is closed. Remembers the last line for the start report.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "service/core/TimeText.h"
 #include "service/notify/AlertMessage.h"
 #include "service/notify/CurlHandles.h"
 #include "service/notify/HeaderEncoding.h"
@@ -10,20 +11,6 @@
 
 namespace prixolo::service {
 namespace {
-
-std::string MailDate(Seconds now) {
-    const std::time_t time = static_cast<std::time_t>(now);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d +0000",
-                  kDays[parts.tm_wday], parts.tm_mday, kMonths[parts.tm_mon], parts.tm_year + 1900,
-                  parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return buffer;
-}
 
 // Base64 in lines of 76 characters, as mail wants it.
 std::string WrappedBase64(const std::string& bytes) {
@@ -111,7 +98,7 @@ class RecipientRefusals {
 std::string MailText(const SmtpSettings& settings, const AlertNotice& alert, Seconds now) {
     const AlertMessage message = ComposeAlertMessage(alert);
     std::string mail;
-    mail += "Date: " + MailDate(now) + "\r\n";
+    mail += "Date: " + UtcMailDate(now) + "\r\n";
     mail += "From: " + settings.from + "\r\n";
     mail += "To: " + Joined(settings.to, ", ") + "\r\n";
     mail += FoldedHeaderField("Subject", message.title + " - " + message.body) + "\r\n";

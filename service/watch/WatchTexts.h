@@ -6,12 +6,10 @@
 #include <string>
 
 #include "service/core/Money.h"
+#include "service/core/TimeText.h"
 #include "service/watch/AlertRules.h"
 
 namespace prixolo::service {
-
-// "2026-12-15T16:03:55Z".
-std::string UtcTimeText(Seconds at);
 
 // "2025年12月15日 16:00 (UTC+08:00)": the moment in the local time zone, for a person to read.
 std::string LocalTimeText(Seconds at);
