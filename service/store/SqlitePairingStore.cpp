@@ -5,41 +5,38 @@
 namespace prixolo::service {
 
 void SqliteStore::AddPairingCode(const std::string& code, Seconds now, Seconds expiresAt) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteTransaction transaction(writer_);
-    SqliteStatement expired(writer_, "DELETE FROM pairing_code WHERE expires_at <= ?");
-    expired.Bind(1, now).Run();
-    SqliteStatement add(writer_,
-                        "INSERT OR REPLACE INTO pairing_code(code, expires_at) VALUES (?, ?)");
-    add.Bind(1, code).Bind(2, expiresAt).Run();
-    transaction.Commit();
+    Write([&] {
+        SqliteStatement expired(writer_, "DELETE FROM pairing_code WHERE expires_at <= ?");
+        expired.Bind(1, now).Run();
+        SqliteStatement add(writer_,
+                            "INSERT OR REPLACE INTO pairing_code(code, expires_at) VALUES (?, ?)");
+        add.Bind(1, code).Bind(2, expiresAt).Run();
+    });
 }
 
 bool SqliteStore::TakePairingCode(const std::string& code, Seconds now) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteStatement take(writer_, "DELETE FROM pairing_code WHERE code = ? RETURNING expires_at");
-    take.Bind(1, code);
-    const bool found = take.Step();
-    const bool valid = found && take.Int(0) > now;
-    take.Reset();
-    return valid;
+    return Write([&] {
+        SqliteStatement take(writer_,
+                             "DELETE FROM pairing_code WHERE code = ? RETURNING expires_at");
+        take.Bind(1, code);
+        const bool found = take.Step();
+        const bool valid = found && take.Int(0) > now;
+        take.Reset();
+        return valid;
+    });
 }
 
 void SqliteStore::DropPairingCodes() {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteStatement(writer_, "DELETE FROM pairing_code").Run();
+    Write([&] { SqliteStatement(writer_, "DELETE FROM pairing_code").Run(); });
 }
 
 void SqliteStore::PairBrowser(const PairedBrowser& browser) {
-    const std::lock_guard<std::mutex> lock(writerMutex_);
-    CheckSameFile();
-    SqliteStatement pair(writer_,
-                         "INSERT OR REPLACE INTO paired_browser(origin, token, paired_at)"
-                         " VALUES (?, ?, ?)");
-    pair.Bind(1, browser.origin).Bind(2, browser.token).Bind(3, browser.pairedAt).Run();
+    Write([&] {
+        SqliteStatement pair(writer_,
+                             "INSERT OR REPLACE INTO paired_browser(origin, token, paired_at)"
+                             " VALUES (?, ?, ?)");
+        pair.Bind(1, browser.origin).Bind(2, browser.token).Bind(3, browser.pairedAt).Run();
+    });
 }
 
 std::optional<PairedBrowser> SqliteStore::ReadPairedBrowser(const std::string& origin) {
