@@ -215,6 +215,18 @@ Reply ApiRoutes::Route(const HttpRequest& request) {
     return Error(404, "no such endpoint");
 }
 
+std::optional<Reply> ApiRoutes::RefuseEnrolment(const HttpRequest& request) {
+    switch (answers_.AdmitEnrolment(request.clientAddress)) {
+        case LookupAnswers::Admission::Admitted:
+            return std::nullopt;
+        case LookupAnswers::Admission::TooOften:
+            return Error(429, "too many new items from this address; try again in a minute");
+        case LookupAnswers::Admission::Full:
+            return Error(503, "the service tracks as many items as it may");
+    }
+    return std::nullopt;
+}
+
 Reply ApiRoutes::PutWatch(const HttpRequest& request) {
     std::variant<WatchRequest, ApiRefusal> parsed = ParseWatchRequest(request.body);
     if (const auto* refusal = std::get_if<ApiRefusal>(&parsed)) {
@@ -226,14 +238,7 @@ Reply ApiRoutes::PutWatch(const HttpRequest& request) {
 
     const bool tracked = records_.ReadStatus(*key).has_value();
     if (!tracked) {
-        switch (answers_.AdmitEnrolment(request.clientAddress)) {
-            case LookupAnswers::Admission::Admitted:
-                break;
-            case LookupAnswers::Admission::TooOften:
-                return Error(429, "too many new items from this address; try again in a minute");
-            case LookupAnswers::Admission::Full:
-                return Error(503, "the service tracks as many items as it may");
-        }
+        if (std::optional<Reply> refused = RefuseEnrolment(request)) return std::move(*refused);
     }
     const Seconds now = Now();
     const WatchPut put = watches_.PutWatch(*key, watch.settings, now);
@@ -368,14 +373,7 @@ Reply ApiRoutes::PostObservation(const HttpRequest& request) {
     }
     std::optional<ItemStatus> status = records_.ReadStatus(*key);
     if (!status) {
-        switch (answers_.AdmitEnrolment(request.clientAddress)) {
-            case LookupAnswers::Admission::Admitted:
-                break;
-            case LookupAnswers::Admission::TooOften:
-                return Error(429, "too many new items from this address; try again in a minute");
-            case LookupAnswers::Admission::Full:
-                return Error(503, "the service tracks as many items as it may");
-        }
+        if (std::optional<Reply> refused = RefuseEnrolment(request)) return std::move(*refused);
         if (records_.Enrol(*key, now)) answers_.Enrolled();
         status = records_.ReadStatus(*key);
         if (!status) return Error(500, "the item was not kept");

@@ -92,6 +92,8 @@ class ApiRoutes {
 
   private:
     Reply Route(const HttpRequest& request);
+    // For a request that would enrol a new item: a refusal when the enrolment limits say no.
+    std::optional<Reply> RefuseEnrolment(const HttpRequest& request);
     Reply PutWatch(const HttpRequest& request);
     Reply ListWatches(const HttpRequest& request);
     Reply DeleteWatch(std::string_view encodedKey);
