@@ -138,4 +138,20 @@ bool HostWithinDomain(const std::string& host, const std::string& domain) {
            h[h.size() - d.size() - 1] == '.';
 }
 
+std::optional<UrlAuthority> ParseUrlAuthority(const std::string& url) {
+    UrlHandle handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    UrlAuthority authority;
+    authority.scheme = Part(handle.get(), CURLUPART_SCHEME).value_or("");
+    authority.host = Part(handle.get(), CURLUPART_HOST).value_or("");
+    authority.port = Part(handle.get(), CURLUPART_PORT).value_or("");
+    return authority;
+}
+
+std::string UrlAuthority::Origin() const {
+    return scheme + "://" + host + (port.empty() ? "" : ":" + port);
+}
+
 }  // namespace prixolo::service

@@ -31,6 +31,18 @@ std::optional<WebUrl> ParseWebUrl(const std::string& url);
 // The lower-case host of an http or https URL, without port: "item.jd.com"; empty if none.
 std::string HostOf(const std::string& url);
 
+// Scheme, host and port of an absolute URL of any scheme ("smtps://mail.example.com:465"), as
+// libcurl reads them (the scheme lower case, the host as written, an IPv6 host in brackets, the
+// port only when written); nothing for what it cannot read.
+struct UrlAuthority {
+    std::string scheme;
+    std::string host;  // empty when the URL names none
+    std::string port;  // empty when none is written
+    // "scheme://host[:port]": what logs may show of a URL that could carry a secret.
+    std::string Origin() const;
+};
+std::optional<UrlAuthority> ParseUrlAuthority(const std::string& url);
+
 // True when host is domain or one of its sub-domains ("www.jd.com" is within "jd.com").
 bool HostWithinDomain(const std::string& host, const std::string& domain);
 

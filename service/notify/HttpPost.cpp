@@ -1,5 +1,6 @@
 #include "service/notify/HttpPost.h"
 
+#include "service/core/Url.h"
 #include "service/notify/CurlHandles.h"
 
 namespace prixolo::service {
@@ -47,20 +48,8 @@ DeliveryOutcome PostOnce(const HttpPostRequest& request, std::chrono::millisecon
 }
 
 std::string UrlOrigin(const std::string& url) {
-    CurlPtr<CURLU> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        return "(bad URL)";
-    }
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0);
-    curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0);
-    curl_url_get(parsed.get(), CURLUPART_PORT, &port, 0);
-    const CurlPtr<char> ownedScheme(scheme), ownedHost(host), ownedPort(port);
-    std::string origin = std::string(scheme ? scheme : "") + "://" + (host ? host : "");
-    if (port) origin += std::string(":") + port;
-    return origin;
+    const std::optional<UrlAuthority> authority = ParseUrlAuthority(url);
+    return authority ? authority->Origin() : "(bad URL)";
 }
 
 }  // namespace prixolo::service

@@ -8,6 +8,7 @@
 #include <toml++/toml.h>
 
 #include "service/core/SecretFile.h"
+#include "service/core/Url.h"
 #include "service/notify/CurlHandles.h"
 #include "service/notify/DesktopChannel.h"
 #include "service/shops/Loopback.h"
@@ -60,17 +61,10 @@ struct UrlParts {
 
 // The URL's scheme and host, when libcurl reads it as a URL with a host.
 UrlParts PartsOf(const ChannelFields& fields, const std::string& url) {
-    CurlPtr<CURLU> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        Refuse(fields, "\"url\" is not a URL: " + url);
-    }
-    char* scheme = nullptr;
-    char* host = nullptr;
-    curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0);
-    curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0);
-    const CurlPtr<char> ownedScheme(scheme), ownedHost(host);
-    if (!host || !*host) Refuse(fields, "\"url\" has no host: " + url);
-    return {scheme ? scheme : "", host};
+    const std::optional<UrlAuthority> parsed = ParseUrlAuthority(url);
+    if (!parsed) Refuse(fields, "\"url\" is not a URL: " + url);
+    if (parsed->host.empty()) Refuse(fields, "\"url\" has no host: " + url);
+    return {parsed->scheme, parsed->host};
 }
 
 std::string ReadWholeFile(const ChannelFields& fields, const std::string& key,
