@@ -209,6 +209,9 @@ WatchDesk& MainWindow::Watches() {
         if (!lookupRunning_) RunHandler([this] { LookUp(); });
     };
     hooks.ShowServiceState = [this](const QString& text) { ShowServiceState(text); };
+    hooks.WatchStateKnown = [this](const QString& link, bool watched) {
+        if (link == shownLink_) ShowWatchedState(watched);
+    };
     hooks.ReportFailure = [this](const QString& text) { ShowMessage(text); };
     hooks.ShowMainWindow = [this] {
         showNormal();
@@ -236,6 +239,14 @@ void MainWindow::StartWatchBackground(const ServiceLaunch& launch) {
         // Without the module the program works on as before; the tool tip tells why.
         ShowServiceState(QString::fromUtf8(error.what()));
     }
+}
+
+void MainWindow::ShowWatchedState(bool watched) {
+    // Watched: the same button opens the watch's settings.
+    ui_->Button3->setText(watched ? QStringLiteral("已关注") : QStringLiteral("关注"));
+    ui_->Button3->setAccessibleName(ui_->Button3->text());
+    ui_->Button3->setAccessibleDescription(
+        watched ? QStringLiteral("已关注这件商品,点击修改提醒或取消关注") : QString());
 }
 
 void MainWindow::ShowServiceState(const QString& text) {
@@ -283,6 +294,14 @@ void MainWindow::ShowTrendOfLatestDisplay() {
     const QString link = lookedUpLink_.isEmpty() ? LinkText() : lookedUpLink_;
     shownLink_ = shownTitle_.isEmpty() ? QString() : link;
     ui_->Button3->setEnabled(!shownTitle_.isEmpty());
+    ShowWatchedState(false);
+    // Asked only of a desk already loaded: a lookup alone does not load the watch module.
+    if (watchDesk_ && !shownLink_.isEmpty()) {
+        watchDesk_->FindWatchState(shownLink_, [this, window = QPointer<MainWindow>(this),
+                                                link = shownLink_](bool watched) {
+            if (window && watched && link == shownLink_) ShowWatchedState(true);
+        });
+    }
     if (chartWindow_) {
         chartWindow_->ShowHistory(shown);
         RequestDeal();

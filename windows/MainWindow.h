@@ -135,6 +135,8 @@ class MainWindow : public QWidget, public Display {
     // The chart window shows the verdict of the item it shows, once the service gives it.
     void RequestDeal();
     void ShowServiceState(const QString& text);
+    // 关注 (Button3) reads "已关注" while the shown item is known to be watched.
+    void ShowWatchedState(bool watched);
     // Throws std::out_of_range for a value that names no indicator.
     QRadioButton* Indicator(ShopIndicator indicator) const;
 

@@ -33,6 +33,8 @@ struct WatchDeskHooks {
     std::function<void()> Quit;
     // After a watch was saved or removed, so the main window can follow.
     std::function<void()> WatchesChanged;
+    // The dialog saved (true) or removed (false) the watch of the item behind `link`.
+    std::function<void(const QString& link, bool watched)> WatchStateKnown;
 };
 
 struct WatchDeskSetup {
@@ -60,6 +62,9 @@ class WatchDesk {
                                  const QString& price) = 0;
     // Shows the one watch list window, or raises it; selects the item when a key is given.
     virtual void OpenWatchList(const QString& selectKey = {}) = 0;
+    // Whether the item behind the link is watched; `done` runs once on the caller's thread, with
+    // false also when the service cannot say.
+    virtual void FindWatchState(const QString& link, std::function<void(bool watched)> done) = 0;
     // The verdict for the item behind the link; `done` runs once on the caller's thread, with no
     // lines when there is none.
     virtual void FetchDeal(const QString& link, std::function<void(const DealView&)> done) = 0;

@@ -203,11 +203,18 @@ TEST_F(MainWindowWatchTest, TheDialogKeepsAFailureAndSavesOnlyWhatTheServiceTook
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(watched_);
 
+    auto* watchButton = Find<QPushButton>("Button3");
+    EXPECT_EQ(watchButton->text(), QStringLiteral("关注"));
     refusal_.clear();
     QTest::mouseClick(ok, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return WatchDialog() == nullptr; }));
     EXPECT_TRUE(watched_);
     EXPECT_EQ(puts_, 2);
+    EXPECT_EQ(watchButton->text(), QStringLiteral("已关注"));
+    EXPECT_EQ(watchButton->accessibleName(), QStringLiteral("已关注"));
+    // Looked up again, the watched item still says so.
+    LookUp(kLink);
+    ASSERT_TRUE(WaitUntil([&] { return watchButton->text() == QStringLiteral("已关注"); }));
 
     // Watched now: the dialog shows its settings and offers to unwatch.
     QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);

@@ -13,6 +13,7 @@
 #include "windows/watch/DealLines.h"
 #include "windows/watch/PictureCache.h"
 #include "windows/watch/ServiceStarter.h"
+#include "windows/watch/ServiceStateText.h"
 #include "windows/watch/WatchDialog.h"
 #include "windows/watch/WatchListWindow.h"
 
@@ -65,8 +66,10 @@ void WatchDeskImpl::OpenWatchDialog(const QString& link, const QString& title,
         dialog->setObjectName(QStringLiteral("WatchDialog"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowModality(Qt::ApplicationModal);
-        connect(dialog, &QDialog::finished, self, [self](int outcome) {
+        connect(dialog, &QDialog::finished, self, [self, link](int outcome) {
             if (outcome == QDialog::Rejected) return;
+            if (self->hooks_.WatchStateKnown)
+                self->hooks_.WatchStateKnown(link, outcome == WatchDialog::Saved);
             self->RefreshServiceState();
             if (self->list_) self->list_->Refresh();
             if (self->hooks_.WatchesChanged) self->hooks_.WatchesChanged();
@@ -85,12 +88,22 @@ void WatchDeskImpl::OpenWatchList(const QString& selectKey) {
             if (hooks_.LookUpLink) hooks_.LookUpLink(link);
         });
         connect(list_, &WatchListWindow::WatchesChanged, this, &WatchDeskImpl::RefreshServiceState);
+        // The list's answers are the service's state too, told the moment they come.
+        connect(list_, &WatchListWindow::ServiceStateSeen, this, [this](const QString& text) {
+            if (hooks_.ShowServiceState) hooks_.ShowServiceState(text);
+        });
     }
     if (!selectKey.isEmpty()) list_->SelectItem(selectKey);
     log_->Load();
     list_->show();
     list_->raise();
     list_->activateWindow();
+}
+
+void WatchDeskImpl::FindWatchState(const QString& link, std::function<void(bool watched)> done) {
+    client_->FindWatch(link, [done = std::move(done)](auto found) {
+        done(found.Ok() && found.value.has_value());
+    });
 }
 
 void WatchDeskImpl::FetchDeal(const QString& link, std::function<void(const DealView&)> done) {
@@ -139,18 +152,7 @@ void WatchDeskImpl::RefreshServiceState() {
     client_->FetchWatches([self = QPointer<WatchDeskImpl>(this)](auto result) {
         if (!self) return;
         self->stateAsked_ = false;
-        QString text;
-        switch (result.outcome) {
-            case ServiceOutcome::Ok:
-                text = QStringLiteral("价格服务正常,关注%1件商品").arg(result.value.size());
-                break;
-            case ServiceOutcome::NoWatchApi:
-                text = QStringLiteral("价格服务正常,不支持关注");
-                break;
-            case ServiceOutcome::Failed:
-                text = QStringLiteral("价格服务无应答:") + result.message;
-                break;
-        }
+        const QString text = ServiceStateText(result.outcome, result.value.size(), result.message);
         if (self->hooks_.ShowServiceState) self->hooks_.ShowServiceState(text);
     });
 }

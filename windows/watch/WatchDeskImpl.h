@@ -37,6 +37,7 @@ class WatchDeskImpl : public QObject, public WatchDesk {
     void OpenWatchDialog(const QString& link, const QString& title, const QString& price) override;
     void OpenWatchList(const QString& selectKey = {}) override;
     void FetchDeal(const QString& link, std::function<void(const DealView&)> done) override;
+    void FindWatchState(const QString& link, std::function<void(bool watched)> done) override;
     void StartBackground(const ServiceLaunch& launch) override;
     void FetchAlertsNow(std::function<void()> answered) override;
 

@@ -11,7 +11,11 @@ namespace prixolo::watch {
 WatchDialog::WatchDialog(WatchServiceClient& client, const QString& link, const QString& title,
                          const QString& price, const std::optional<WatchEntry>& existing,
                          QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::WatchDialog>()), client_(&client), link_(link) {
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::WatchDialog>()),
+      client_(&client),
+      link_(link),
+      price_(price) {
     ui_->setupUi(this);
     ui_->TitleLabel->setText(title);
     ui_->TitleLabel->setAccessibleName(QStringLiteral("商品:") + title);
@@ -33,6 +37,8 @@ WatchDialog::WatchDialog(WatchServiceClient& client, const QString& link, const 
     connect(ui_->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->UnwatchButton, &QPushButton::clicked, this, &WatchDialog::Unwatch);
     connect(ui_->TargetEdit, &QLineEdit::textEdited, this, [this] { ui_->ErrorLabel->hide(); });
+    connect(ui_->TargetEdit, &QLineEdit::textChanged, this, &WatchDialog::ShowTargetNote);
+    ShowTargetNote();
     ui_->TargetEdit->setFocus();
 }
 
@@ -84,6 +90,19 @@ void WatchDialog::Unwatch() {
             self->ShowProblem(QStringLiteral("未能取消关注:") + result.message);
         }
     });
+}
+
+void WatchDialog::ShowTargetNote() {
+    const auto target = PriceFen(ui_->TargetEdit->text());
+    const auto price = PriceFen(price_);
+    const bool there = target && price && *price <= *target;
+    const QString note =
+        there ? QStringLiteral("当前价%1元已在目标价或以下,保存后价格服务下次检查时就会提醒")
+                    .arg(PriceText(*price))
+              : QString();
+    ui_->TargetNoteLabel->setText(note);
+    ui_->TargetNoteLabel->setAccessibleName(note);
+    ui_->TargetNoteLabel->setVisible(there);
 }
 
 void WatchDialog::ShowProblem(const QString& text) {

@@ -45,12 +45,15 @@ class WatchDialog : public QDialog {
     void Confirm();
     void Unwatch();
     void ShowProblem(const QString& text);
+    // A target at or above the current price is taken, with a note that the price is there.
+    void ShowTargetNote();
     void SetBusy(bool busy);
 
     std::unique_ptr<Ui::WatchDialog> ui_;
     QPointer<WatchServiceClient> client_;
     QString link_;
     QString key_;
+    QString price_;
     std::optional<WatchEntry> saved_;
     bool busy_ = false;
 };

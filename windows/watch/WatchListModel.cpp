@@ -12,7 +12,8 @@ std::optional<std::int64_t> ChangeFen(const WatchEntry& watch) {
     return *now - *then;
 }
 
-// The change in hundredths of a percent, rounded half away from zero, in integers.
+}  // namespace
+
 std::optional<std::int64_t> ChangeBasisPoints(const WatchEntry& watch) {
     const auto change = ChangeFen(watch);
     const auto then = PriceFen(watch.priceWhenWatched);
@@ -21,6 +22,8 @@ std::optional<std::int64_t> ChangeBasisPoints(const WatchEntry& watch) {
     const std::int64_t half = *then / 2;
     return scaled >= 0 ? (scaled + half) / *then : -((-scaled + half) / *then);
 }
+
+namespace {
 
 QString Signed(std::int64_t hundredths, const QString& suffix) {
     const QString sign = hundredths > 0 ? QStringLiteral("+") : QString();
@@ -70,7 +73,21 @@ QString ChangeText(const WatchEntry& watch) {
 
 WatchListModel::WatchListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+void WatchListModel::SetStale(bool stale) {
+    if (stale_ == stale) return;
+    stale_ = stale;
+    if (!watches_.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(watches_.size() - 1, kWatchColumnCount - 1),
+                           {Qt::ForegroundRole});
+}
+
+const QColor& WatchListModel::StaleColour() {
+    static const QColor grey(0x80, 0x80, 0x80);
+    return grey;
+}
+
 void WatchListModel::SetWatches(QVector<WatchEntry> watches) {
+    SetStale(false);
     bool sameRows = watches.size() == watches_.size();
     for (int row = 0; sameRows && row < watches.size(); ++row) {
         sameRows = watches[row].key == watches_[row].key;
@@ -207,6 +224,7 @@ QVariant WatchListModel::data(const QModelIndex& index, int role) const {
             if (index.column() != kPictureColumn) return {};
             return pictures_.value(watch.picture);
         case Qt::ForegroundRole: {
+            if (stale_) return StaleColour();
             const bool changeColumn = index.column() == kChangeColumn;
             const bool statusColumn = index.column() == kStatusColumn;
             if (changeColumn) {

@@ -41,6 +41,10 @@ class WatchListModel : public QAbstractTableModel {
     explicit WatchListModel(QObject* parent = nullptr);
 
     void SetWatches(QVector<WatchEntry> watches);
+    // Rows from an answer the service no longer confirms: every cell grey until the next list.
+    void SetStale(bool stale);
+    bool Stale() const { return stale_; }
+    static const QColor& StaleColour();
     const QVector<WatchEntry>& Watches() const { return watches_; }
     // The row of the item with `key`, or -1.
     int RowOf(const QString& key) const;
@@ -64,11 +68,15 @@ class WatchListModel : public QAbstractTableModel {
 
     QVector<WatchEntry> watches_;
     QHash<QString, QPixmap> pictures_;
+    bool stale_ = false;
 };
 
 // "1799.00元 (2025年12月14日)"-style helpers, shared by the window and its tests.
 QString DateText(const QDateTime& at);
 // "+100.00 (+5.26%)", "-100.00 (-5.00%)", "0.00 (0.00%)"; empty when either price is unknown.
 QString ChangeText(const WatchEntry& watch);
+// The change since watched in hundredths of a percent, rounded half away from zero, in integers;
+// no value when either price is unknown.
+std::optional<std::int64_t> ChangeBasisPoints(const WatchEntry& watch);
 
 }  // namespace prixolo::watch

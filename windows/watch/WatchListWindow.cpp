@@ -30,6 +30,7 @@
 #include "windows/watch/AlertListModel.h"
 #include "windows/watch/AlertLog.h"
 #include "windows/watch/PictureCache.h"
+#include "windows/watch/ServiceStateText.h"
 #include "windows/watch/WatchCsv.h"
 #include "windows/watch/WatchDialog.h"
 #include "windows/watch/WatchListModel.h"
@@ -53,6 +54,8 @@ WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictu
       export_(new QPushButton(QStringLiteral("导出CSV"), this)),
       table_(new QTableView(this)),
       status_(new QLabel(this)),
+      footer_(new QLabel(this)),
+      retry_(new QPushButton(QStringLiteral("重试"), this)),
       refreshTimer_(new QTimer(this)),
       alerts_(alerts) {
     setObjectName(QStringLiteral("WatchListWindow"));
@@ -95,6 +98,14 @@ WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictu
     status_->setObjectName(QStringLiteral("StatusLine"));
     status_->setFocusPolicy(Qt::TabFocus);
     status_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    footer_->setObjectName(QStringLiteral("FilterFooter"));
+    footer_->setFocusPolicy(Qt::TabFocus);
+    footer_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    footer_->hide();
+    retry_->setObjectName(QStringLiteral("RetryButton"));
+    retry_->setAccessibleName(QStringLiteral("重试"));
+    retry_->setAccessibleDescription(QStringLiteral("再向价格服务要一次关注列表"));
+    retry_->hide();
 
     auto* top = new QHBoxLayout;
     top->addWidget(filterLabel);
@@ -118,7 +129,11 @@ WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictu
     } else {
         layout->addWidget(table_, 1);
     }
-    layout->addWidget(status_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(status_, 1);
+    bottom->addWidget(retry_);
+    bottom->addWidget(footer_);
+    layout->addLayout(bottom);
     setTabOrder(filter_, export_);
     setTabOrder(export_, pair);
     setTabOrder(pair, table_);
@@ -130,6 +145,10 @@ WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictu
     }
 
     connect(filter_, &QLineEdit::textChanged, proxy_, &WatchListProxy::SetFilterText);
+    connect(filter_, &QLineEdit::textChanged, this, &WatchListWindow::ShowFilterCount);
+    connect(model_, &QAbstractItemModel::modelReset, this, &WatchListWindow::ShowFilterCount);
+    connect(retry_, &QPushButton::clicked, this, &WatchListWindow::Refresh);
+    AskToUnwatch = [this](const WatchEntry& watch) { return ConfirmRemoval(watch); };
     connect(export_, &QPushButton::clicked, this, &WatchListWindow::AskForExport);
     connect(pair, &QPushButton::clicked, this, &WatchListWindow::ShowPairingCode);
     connect(table_, &QTableView::doubleClicked, this, &WatchListWindow::ChooseRow);
@@ -213,6 +232,8 @@ void WatchListWindow::Refresh() {
         if (!self) return;
         self->refreshing_ = false;
         const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm"));
+        const QString state = ServiceStateText(result.outcome, result.value.size(), result.message);
+        self->retry_->setVisible(result.outcome == ServiceOutcome::Failed);
         switch (result.outcome) {
             case ServiceOutcome::Ok:
                 self->ShowWatches(std::move(result.value));
@@ -223,9 +244,12 @@ void WatchListWindow::Refresh() {
                 self->ShowStatus(QStringLiteral("价格服务不支持关注"));
                 break;
             case ServiceOutcome::Failed:
-                self->ShowStatus(QStringLiteral("%1(%2),一分钟后重试").arg(result.message, time));
+                // The last list stays, greyed: it is what the service said last, not now.
+                self->model_->SetStale(true);
+                self->ShowStatus(QStringLiteral("%1(%2),一分钟后自动重试").arg(state, time));
                 break;
         }
+        Q_EMIT self->ServiceStateSeen(state);
         Q_EMIT self->Refreshed();
     });
 }
@@ -239,6 +263,8 @@ void WatchListWindow::ShowWatches(QVector<WatchEntry> watches) {
     const int horizontal = table_->horizontalScrollBar()->value();
     model_->SetWatches(std::move(watches));
     if (columnsToFit_ && model_->rowCount() > 0) FitColumnsToTexts();
+    KeepChangeColumnWhole();
+    ShowFilterCount();
     if (pictures_) {
         for (const WatchEntry& watch : model_->Watches()) pictures_->Request(watch.picture);
     }
@@ -270,7 +296,7 @@ void WatchListWindow::SelectItem(const QString& key) {
 }
 
 QString WatchListWindow::ExportCsv(const QString& path) const {
-    return SaveWatchListCsv(*proxy_, path);
+    return SaveWatchListCsv(*proxy_, *model_, path);
 }
 
 void WatchListWindow::ShowStatus(const QString& text) {
@@ -324,8 +350,44 @@ void WatchListWindow::EditWatch(const WatchEntry& watch) {
     }
 }
 
+bool WatchListWindow::ConfirmRemoval(const WatchEntry& watch) {
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("取消关注"),
+        QStringLiteral("不再关注“%1”?它的提醒设置会删除,提醒记录保留。").arg(watch.title),
+        QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("UnwatchQuestion"));
+    QPushButton* remove = box.addButton(QStringLiteral("取消关注"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("保留"), QMessageBox::RejectRole);
+    box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().back()));
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
+void WatchListWindow::ShowFilterCount() {
+    const int all = model_->rowCount();
+    const int shown = proxy_->rowCount();
+    QString text;
+    if (!filter_->text().trimmed().isEmpty() && all > 0) {
+        text = shown == 0 ? QStringLiteral("没有匹配的商品")
+                          : QStringLiteral("显示 %1 件 / 共 %2 件").arg(shown).arg(all);
+    }
+    footer_->setText(text);
+    footer_->setAccessibleName(text);
+    footer_->setVisible(!text.isEmpty());
+}
+
+void WatchListWindow::KeepChangeColumnWhole() {
+    // Its header and its widest text, never cut by a width from before or from the window.
+    QHeaderView& header = *table_->horizontalHeader();
+    const int needed =
+        std::max(header.sectionSizeHint(kChangeColumn),
+                 static_cast<const QAbstractItemView*>(table_)->sizeHintForColumn(kChangeColumn));
+    if (header.sectionSize(kChangeColumn) < needed) header.resizeSection(kChangeColumn, needed);
+}
+
 void WatchListWindow::RemoveWatch(const WatchEntry& watch) {
     if (!client_) return;
+    if (AskToUnwatch && !AskToUnwatch(watch)) return;
     client_->RemoveWatch(watch.key, [self = QPointer<WatchListWindow>(this)](auto result) {
         if (!self) return;
         if (!result.Ok()) {

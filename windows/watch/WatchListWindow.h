@@ -7,6 +7,7 @@
 // of the first rows shown, and the window grows to show them, as far as the screen allows.
 
 #include <chrono>
+#include <functional>
 
 #include <QPointer>
 #include <QWidget>
@@ -45,6 +46,8 @@ class WatchListWindow : public QWidget {
     void SelectItem(const QString& key);
     // Writes the table as shown to `path`; returns what went wrong, or an empty string.
     QString ExportCsv(const QString& path) const;
+    // Asks whether to unwatch; a message box unless replaced (the tests answer it).
+    std::function<bool(const WatchEntry&)> AskToUnwatch;
 
     WatchListModel& Model() { return *model_; }
     QTableView& Table() { return *table_; }
@@ -58,6 +61,8 @@ class WatchListWindow : public QWidget {
     void WatchesChanged();
     // The service's answer to a refresh is shown (the list, or the status line saying why not).
     void Refreshed();
+    // What that answer says of the service, in the words of the main window's status tool tip.
+    void ServiceStateSeen(const QString& text);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,6 +73,9 @@ class WatchListWindow : public QWidget {
   private:
     void ShowWatches(QVector<WatchEntry> watches);
     void ShowStatus(const QString& text);
+    void ShowFilterCount();
+    void KeepChangeColumnWhole();
+    bool ConfirmRemoval(const WatchEntry& watch);
     void ShowMenu(const QPoint& position);
     void ChooseRow(const QModelIndex& index);
     void EditWatch(const WatchEntry& watch);
@@ -92,6 +100,8 @@ class WatchListWindow : public QWidget {
     QPushButton* export_;
     QTableView* table_;
     QLabel* status_;
+    QLabel* footer_;
+    QPushButton* retry_;
     AlertListModel* alertModel_ = nullptr;
     QTableView* alertTable_ = nullptr;
     QLabel* alertHeading_ = nullptr;

@@ -155,6 +155,32 @@ TEST_F(WatchDialogTest, EnterSavesAndClosesButAnInvalidEntrySendsNothing) {
     EXPECT_EQ(puts_, 1);
 }
 
+// A target the price has reached already is a fine target: taken, with a note saying so.
+TEST_F(WatchDialogTest, ATargetAtOrAboveThePriceIsTakenWithANote) {
+    WatchDialog dialog(*client_, kLink, QStringLiteral("手机"), QStringLiteral("1799.00"), {});
+    dialog.show();
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("TargetEdit"));
+    auto* note = dialog.findChild<QLabel*>(QStringLiteral("TargetNoteLabel"));
+    ASSERT_NE(note, nullptr);
+    const QString there =
+        QStringLiteral("当前价1799.00元已在目标价或以下,保存后价格服务下次检查时就会提醒");
+    struct Case {
+        const char* target;
+        bool noted;
+    } const cases[] = {{"", false}, {"1798.99", false}, {"1799", true}, {"2000.5", true}};
+    for (const Case& c : cases) {
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.target));
+        EXPECT_EQ(note->isVisible(), c.noted) << c.target;
+        EXPECT_EQ(note->text(), c.noted ? there : QString()) << c.target;
+        EXPECT_EQ(note->accessibleName(), note->text());
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
+    EXPECT_EQ(dialog.result(), WatchDialog::Saved);
+    EXPECT_EQ(dialog.SavedWatch()->settings.targetPrice, QStringLiteral("2000.50"));
+}
+
 TEST_F(WatchDialogTest, AFailureStaysInTheDialog) {
     refusal_ = R"({"error":"不认识的链接"})";
     WatchDialog dialog(*client_, kLink, QStringLiteral("手机"), QStringLiteral("1799.00"), {});

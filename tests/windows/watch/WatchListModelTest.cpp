@@ -230,19 +230,26 @@ TEST(WatchListProxyTest, SortsByValueAndFiltersByTitleOrShop) {
     }
 }
 
-TEST(WatchCsvTest, RoundTripsThroughACsvReader) {
+// What a spreadsheet needs: plain numbers and ISO dates in columns of their own, in the view's
+// order, and texts that survive commas, quotes and line breaks.
+TEST(WatchCsvTest, WritesNumbersAndDatesASpreadsheetCanSortAndSum) {
     WatchEntry tricky = Watch("jd:1", QStringLiteral("手机 \"旗舰版\", 12GB\n新款"));
     tricky.link = QStringLiteral("https://item.jd.com/1.html?a=1,2");
-    WatchEntry plain = Watch("jd:2", QStringLiteral("耳机"));
+    tricky.lowest = DatedPrice{QStringLiteral("1599.00"), LocalNoon(2025, 11, 5)};
+    tricky.settings.targetPrice = QStringLiteral("1699.00");
+    WatchEntry gone = Watch("dangdang:2", QStringLiteral("耳机"));
+    gone.inStock = false;
+    gone.price.clear();
+    gone.lastChecked = {};
     WatchListModel model;
-    model.SetWatches({tricky, plain});
+    model.SetWatches({tricky, gone});
     WatchListProxy proxy;
     proxy.setSourceModel(&model);
     proxy.sort(kTitleColumn, Qt::DescendingOrder);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("关注.csv"));
-    ASSERT_EQ(SaveWatchListCsv(proxy, path), QString());
+    ASSERT_EQ(SaveWatchListCsv(proxy, model, path), QString());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -250,19 +257,33 @@ TEST(WatchCsvTest, RoundTripsThroughACsvReader) {
     const auto rows = ReadCsv(QString::fromUtf8(bytes.mid(3)));
 
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0].first(), QStringLiteral("商品"));
-    EXPECT_EQ(rows[0].last(), QStringLiteral("链接"));
-    for (int row = 0; row < proxy.rowCount(); ++row) {
-        ASSERT_EQ(rows[row + 1].size(), kWatchColumnCount) << row;
-        for (int column = kTitleColumn; column < kWatchColumnCount; ++column) {
-            EXPECT_EQ(rows[row + 1][column - 1], Cell(proxy, row, column)) << row << "," << column;
-        }
-        EXPECT_EQ(rows[row + 1].last(),
-                  proxy.index(row, 0).data(WatchListModel::LinkRole).toString());
-    }
-    EXPECT_EQ(rows[2][0], tricky.title);
+    EXPECT_EQ(
+        rows[0],
+        (QStringList{QStringLiteral("商品"), QStringLiteral("商城"), QStringLiteral("当前价(元)"),
+                     QStringLiteral("关注时价格(元)"), QStringLiteral("关注后涨跌(元)"),
+                     QStringLiteral("关注后涨跌(%)"), QStringLiteral("历史最低价(元)"),
+                     QStringLiteral("历史最低日期"), QStringLiteral("目标价(元)"),
+                     QStringLiteral("关注日期"), QStringLiteral("最后检查"), QStringLiteral("状态"),
+                     QStringLiteral("链接")}));
+    // The view's order: 耳机 sorts before 手机 descending by title as the proxy has it.
+    const int first = Cell(proxy, 0, kTitleColumn) == tricky.title ? 1 : 2;
+    const int second = 3 - first;
+    EXPECT_EQ(
+        rows[first],
+        (QStringList{tricky.title, QStringLiteral("京东"), QStringLiteral("1799.00"),
+                     QStringLiteral("1899.00"), QStringLiteral("-100.00"), QStringLiteral("-5.27"),
+                     QStringLiteral("1599.00"), QStringLiteral("2025-11-05"),
+                     QStringLiteral("1699.00"), QStringLiteral("2025-12-01"),
+                     QStringLiteral("2025-12-14 12:00"), QStringLiteral("正常"), tricky.link}));
+    EXPECT_EQ(rows[second], (QStringList{QStringLiteral("耳机"), QStringLiteral("当当"), QString(),
+                                         QStringLiteral("1899.00"), QString(), QString(), QString(),
+                                         QString(), QString(), QStringLiteral("2025-12-01"),
+                                         QString(), QStringLiteral("缺货"), gone.link}));
 
-    EXPECT_NE(SaveWatchListCsv(proxy, dir.filePath(QStringLiteral("无此目录/关注.csv"))),
+    proxy.SetFilterText(QStringLiteral("耳机"));
+    EXPECT_EQ(ReadCsv(QString::fromUtf8(WatchListCsv(proxy, model).mid(3))).size(), 2)
+        << "the filtered view is what is written";
+    EXPECT_NE(SaveWatchListCsv(proxy, model, dir.filePath(QStringLiteral("无此目录/关注.csv"))),
               QString());
 }
 

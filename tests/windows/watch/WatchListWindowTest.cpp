@@ -13,7 +13,10 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -23,6 +26,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "lookup/watch/WatchServiceClient.h"
 #include "service/api/WatchJson.h"
@@ -182,12 +186,27 @@ TEST_F(WatchListWindowTest, AServiceThatGoesAwayIsToldInTheStatusLine) {
     window.show();
     ASSERT_TRUE(WaitUntil([&] { return window.Model().rowCount() == 1; }));
 
+    QSignalSpy states(&window, &WatchListWindow::ServiceStateSeen);
     server_.Stop();
     for (int minute = 0; minute < 3; ++minute) {
         window.Refresh();
         ASSERT_TRUE(WaitUntil(
-            [&] { return StatusText(window).startsWith(QStringLiteral("价格服务没有应答")); }));
+            [&] { return StatusText(window).startsWith(QStringLiteral("价格服务无应答")); }));
     }
+    // The last rows stay, greyed, with a way to ask again now; the main window hears the same.
+    for (int column = kTitleColumn; column < kWatchColumnCount; ++column) {
+        EXPECT_EQ(window.Model().index(0, column).data(Qt::ForegroundRole),
+                  QVariant(WatchListModel::StaleColour()))
+            << column;
+    }
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_TRUE(states.back()[0].toString().startsWith(QStringLiteral("价格服务无应答:")));
+    auto* retry = window.findChild<QPushButton*>(QStringLiteral("RetryButton"));
+    ASSERT_TRUE(retry->isVisible());
+    QSignalSpy refreshed(&window, &WatchListWindow::Refreshed);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
+    EXPECT_TRUE(retry->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     for (QWidget* top : QApplication::topLevelWidgets()) {
         EXPECT_EQ(qobject_cast<QMessageBox*>(top), nullptr);
@@ -195,6 +214,99 @@ TEST_F(WatchListWindowTest, AServiceThatGoesAwayIsToldInTheStatusLine) {
     EXPECT_EQ(window.Model().rowCount(), 1);  // the last list stays
     auto* status = window.findChild<QLabel*>(QStringLiteral("StatusLine"));
     EXPECT_EQ(status->accessibleName(), status->text());
+}
+
+TEST_F(WatchListWindowTest, TheFilterSaysHowManyItShowsOrThatNoneMatch) {
+    std::vector<service::WatchView> watches;
+    for (int number = 1; number <= 6; ++number) watches.push_back(View(number, 9000));
+    watches[0].item.title = watches[2].item.title = watches[4].item.title = "蓝牙耳机";
+    Serve(watches);
+    WatchListWindow window(*client_);
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return window.Model().rowCount() == 6; }));
+    auto* footer = window.findChild<QLabel*>(QStringLiteral("FilterFooter"));
+    auto* filter = window.findChild<QLineEdit*>(QStringLiteral("FilterEdit"));
+    EXPECT_FALSE(footer->isVisible()) << "no filter, nothing to count";
+    struct Case {
+        QString filter;
+        QString footer;
+    } const cases[] = {
+        {QStringLiteral("耳机"), QStringLiteral("显示 3 件 / 共 6 件")},
+        {QStringLiteral("商品"), QStringLiteral("显示 3 件 / 共 6 件")},
+        {QStringLiteral("京东"), QStringLiteral("显示 6 件 / 共 6 件")},
+        {QStringLiteral("电视"), QStringLiteral("没有匹配的商品")},
+    };
+    for (const Case& c : cases) {
+        filter->setText(c.filter);
+        EXPECT_TRUE(footer->isVisible()) << c.filter.toStdString();
+        EXPECT_EQ(footer->text(), c.footer) << c.filter.toStdString();
+        EXPECT_EQ(footer->accessibleName(), c.footer);
+    }
+    filter->clear();
+    EXPECT_FALSE(footer->isVisible());
+}
+
+// 取消关注 from the list's menu asks first; only a yes reaches the service.
+TEST_F(WatchListWindowTest, UnwatchingFromTheListAsksFirst) {
+    int deletes = 0;
+    server_.Server().Delete(R"(/api/v1/watches/(.+))",
+                            [&](const httplib::Request&, httplib::Response& res) {
+                                std::lock_guard<std::mutex> lock(mutex_);
+                                ++deletes;
+                                watches_.clear();
+                                res.status = 204;
+                            });
+    Serve({View(1, 9000)});
+    WatchListWindow window(*client_);
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return window.Model().rowCount() == 1; }));
+    window.Table().setCurrentIndex(window.Table().model()->index(0, kTitleColumn));
+    // Picks 取消关注 in the menu, then the answer in the question that follows.
+    const auto unwatch = [&](const QString& answer) {
+        QString asked;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("取消关注")) action->trigger();
+            menu->close();
+        });
+        QTimer::singleShot(200, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->objectName(), QStringLiteral("UnwatchQuestion"));
+            asked = box->text();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == answer) button->click();
+        });
+        const QRect cell = window.Table().visualRect(window.Table().currentIndex());
+        Q_EMIT window.Table().customContextMenuRequested(cell.center());
+        return asked;
+    };
+    EXPECT_EQ(unwatch(QStringLiteral("保留")),
+              QStringLiteral("不再关注“商品1”?它的提醒设置会删除,提醒记录保留。"));
+    QTest::qWait(200);
+    EXPECT_EQ(deletes, 0);
+    unwatch(QStringLiteral("取消关注"));
+    ASSERT_TRUE(WaitUntil([&] { return window.Model().rowCount() == 0; }));
+    EXPECT_EQ(deletes, 1);
+}
+
+// 关注后涨跌 is never cut: a narrower width, remembered or dragged, widens to its header and texts.
+TEST_F(WatchListWindowTest, TheChangeColumnFitsItsText) {
+    Serve({View(1, 1234567)});
+    WatchListWindow window(*client_);
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return window.Model().rowCount() == 1; }));
+    QHeaderView& header = *window.Table().horizontalHeader();
+    header.resizeSection(kChangeColumn, 10);
+    RefreshAndWait(window);
+    const QFontMetrics metrics(window.Table().font());
+    const QString change = window.Model().index(0, kChangeColumn).data().toString();
+    EXPECT_GE(header.sectionSize(kChangeColumn), metrics.horizontalAdvance(change))
+        << change.toStdString();
+    EXPECT_GE(header.sectionSize(kChangeColumn),
+              QFontMetrics(header.font()).horizontalAdvance(QStringLiteral("关注后涨跌")));
 }
 
 TEST_F(WatchListWindowTest, RemembersItsSizeAndColumnWidths) {
