@@ -68,6 +68,37 @@ describe("Prixolo 助手", () => {
     await options.close();
   }
 
+  it("reads every page rule of the shipped rules file in the browser", async () => {
+    // The rules are written for the collector (XPath 1.0, PCRE); the helper runs them through
+    // document.evaluate and RegExp, and silently skips one that does not compile there.
+    const shops = (await service.Api("GET", "/api/v1/shops")).body.shops;
+    await page.goto(PageAddress(pages.delayed));
+    const refused = await page.evaluate((table) => {
+      const bad = [];
+      for (const shop of table) {
+        const sources = [...shop.title, ...shop.price, ...shop.picture, ...shop.availability];
+        for (const source of sources) {
+          try {
+            if (source.xpath) document.evaluate(source.xpath, document, null, XPathResult.STRING_TYPE, null);
+            if (source.regex) new RegExp(source.regex);
+          } catch {
+            bad.push(`${shop.key}: ${source.xpath || source.regex}`);
+          }
+        }
+        for (const pattern of [...shop.out_of_stock, shop.title_prefix, shop.title_suffix]) {
+          try {
+            if (pattern) new RegExp(pattern);
+          } catch {
+            bad.push(`${shop.key}: ${pattern}`);
+          }
+        }
+      }
+      return bad;
+    }, shops);
+    assert.deepEqual(refused, []);
+    assert.equal(shops.length, 5);
+  });
+
   it("refuses an unpaired helper, and says so in the panel's one line", async () => {
     const body = await Visit("taobao");
     assert.match(await body.innerText(), /尚未连接/);
