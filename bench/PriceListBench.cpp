@@ -37,7 +37,7 @@ void ShowRecordOnMainWindow(benchmark::State& state) {
     QCoreApplication::processEvents();
 
     for (auto _ : state) {
-        form.State().Http = std::make_unique<HttpClient>();
+        form.State().http = std::make_unique<HttpClient>();
         form.ShowRecord(reply);
         form.repaint();  // the lines are on screen only once painted
     }
@@ -77,7 +77,7 @@ void PeakMemoryOfShowingRecord(benchmark::State& state) {
         form->show();
         QCoreApplication::processEvents();
         const QueryReply reply{RecordWithPoints(points)};
-        form->State().Http = std::make_unique<HttpClient>();
+        form->State().http = std::make_unique<HttpClient>();
         ResetPeakResidentSet();
         const double before = StatusKiB("VmRSS:");
         state.ResumeTiming();

@@ -30,7 +30,7 @@ void BackgroundLookup::Start(const QString& link, const MainWindowState& state, 
                              Handlers handlers) {
     Join();
     cancel_ = false;
-    const quint64 displayBefore = state.ShownHistory.display;
+    const quint64 displayBefore = state.shownHistory.display;
     thread_ = std::thread(
         [this, link, id = state.id, displayBefore, context, handlers = std::move(handlers)] {
             // Queued to the context's thread; a context destroyed by then drops what was posted.
@@ -47,7 +47,7 @@ void BackgroundLookup::Start(const QString& link, const MainWindowState& state, 
 
             MainWindowState lookupState;
             lookupState.id = id;
-            lookupState.ShownHistory.display = displayBefore;
+            lookupState.shownHistory.display = displayBefore;
             BackgroundLookupEnd end;
             try {
                 PriceLookup lookup(lookupState, script, hosts_, pictureDir_, limits_, clock_);
@@ -58,9 +58,9 @@ void BackgroundLookup::Start(const QString& link, const MainWindowState& state, 
             }
             postSteps();
             end.id = std::move(lookupState.id);
-            end.displayed = lookupState.ShownHistory.display != displayBefore;
-            end.latestReply = std::move(lookupState.LatestReply);
-            end.shownHistory = std::move(lookupState.ShownHistory);
+            end.displayed = lookupState.shownHistory.display != displayBefore;
+            end.latestReply = std::move(lookupState.latestReply);
+            end.shownHistory = std::move(lookupState.shownHistory);
             post([end = std::make_shared<BackgroundLookupEnd>(std::move(end)),
                   handler = handlers.finished]() mutable { handler(std::move(*end)); });
         });

@@ -37,25 +37,25 @@ bool PriceLookup::BeginLookUp() {
 }
 
 void PriceLookup::LookUpLink() {
-    state_.Http = NewClient();
+    state_.http = NewClient();
     // A display releases the client itself; this covers lookups that ran none, and an exception
     // on the way out.
-    const auto releaseClient = qScopeGuard([this] { state_.Http.reset(); });
+    const auto releaseClient = qScopeGuard([this] { state_.http.reset(); });
 
     display_.SetLinkText(AsciiLowerCase(display_.LinkText()));
 
     const auto query = [this](const QString& shopLink) {
         // The display released the previous query's client, so later queries of a link that
         // matches several shops get a fresh one.
-        if (!state_.Http) state_.Http = NewClient();
+        if (!state_.http) state_.http = NewClient();
         const QString url = QStringLiteral("http://") + hosts_.PriceServiceHost +
                             QLatin1String(kPriceQueryPath) +
                             QStringLiteral("?group=items,prices&link=") + shopLink +
                             QStringLiteral("&_=") + PriceQueryStamp(clock_());
         QueryReply reply;
         BeforeNetwork();
-        reply.fetchFailed = GetUrlText(*state_.Http, url, kGbkMode, reply.text, limits_);
-        state_.LatestReply = reply;
+        reply.fetchFailed = GetUrlText(*state_.http, url, kGbkMode, reply.text, limits_);
+        state_.latestReply = reply;
         ShowRecord(reply);
     };
 

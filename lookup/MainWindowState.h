@@ -13,13 +13,13 @@ namespace prixolo {
 // The working fields of the main window, shared by the lookup and the sponsor gate.
 // An owning pointer that is empty means the object has been released.
 struct MainWindowState {
-    std::unique_ptr<HttpClient> Http;  // the running lookup's client
+    std::unique_ptr<HttpClient> http;  // the running lookup's client
     QString id;                        // item identifier taken from the link
     // The reply to the latest lookup's last query.
-    QueryReply LatestReply;
-    bool SponsorLinkOpened = false;  // the user opened a link on the sponsor page
+    QueryReply latestReply;
+    bool sponsorLinkOpened = false;  // the user opened a link on the sponsor page
     // The price history of the latest record display, for the trend chart.
-    ShownPriceHistory ShownHistory;
+    ShownPriceHistory shownHistory;
 };
 
 }  // namespace prixolo

@@ -31,9 +31,10 @@ class PriceLookup {
 
     // The query button's work after the indicators were cleared and the link box found non-empty.
     void LookUpLink();
-    // Shows the reply as title, price, price lines and picture, then releases Http.
+    // Shows the reply as title, price, price lines and picture, then releases the client (http).
     void ShowRecord(const QueryReply& reply);
-    // Downloads the picture through Http, recognises its type, saves and shows it. Never throws.
+    // Downloads the picture through the lookup's client (http), recognises its type, saves and
+    // shows it. Never throws.
     void ShowProductPicture(const QString& Url);
 
     // The query button: clears the indicators, then asks for a link or runs LookUpLink.

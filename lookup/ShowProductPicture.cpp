@@ -12,15 +12,15 @@ namespace prixolo {
 void PriceLookup::ShowProductPicture(const QString& Url) {
     // Every failure is dropped here: the picture box keeps what it showed and nothing is reported.
     try {
-        if (!state_.Http) return;
+        if (!state_.http) return;
         // A picture may be larger than a record, but not without end.
-        state_.Http->MaxBodyBytes = limits_.MaxPictureBytes;
+        state_.http->MaxBodyBytes = limits_.MaxPictureBytes;
         const QDir dir(pictureDir_);
         const QString downloadPath = dir.filePath(QStringLiteral("pic.x"));
         BeforeNetwork();
         {
             FileSink sink(downloadPath);
-            state_.Http->Get(Url, sink);
+            state_.http->Get(Url, sink);
         }
 
         QFile download(downloadPath);

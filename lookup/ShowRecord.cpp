@@ -98,9 +98,9 @@ void ShowPriceLines(const QString& history, Display& display, ShownPriceHistory&
 
 void PriceLookup::ShowRecord(const QueryReply& reply) {
     // The lookup's client goes however the display ends, an escaping conversion error included.
-    const auto release = qScopeGuard([this] { state_.Http.reset(); });
+    const auto release = qScopeGuard([this] { state_.http.reset(); });
     display_.ClearPriceList();
-    ShownPriceHistory& shown = state_.ShownHistory;
+    ShownPriceHistory& shown = state_.shownHistory;
     shown = ShownPriceHistory{shown.display + 1, 0, {}, {}};
 
     // A failed fetch leaves an error message in the reply; reading it by the record's markers
@@ -126,7 +126,7 @@ void PriceLookup::ShowRecord(const QueryReply& reply) {
 
     ShowPriceLines(TextBetween(record, kHistoryStart, kHistoryEnd), display_, shown);
 
-    // The picture stage downloads through Http, so it runs before the guard releases it.
+    // The picture stage downloads through the client, so it runs before the guard releases it.
     ShowProductPicture(TextBetween(record, kPictureStart, kFieldEnd).remove(u'\\'));
 }
 

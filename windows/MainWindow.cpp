@@ -145,8 +145,8 @@ void MainWindow::PlayLookupSteps() {
 void MainWindow::FinishLookup(BackgroundLookupEnd end) {
     state_.id = std::move(end.id);
     if (end.displayed) {
-        state_.LatestReply = std::move(end.latestReply);
-        state_.ShownHistory = std::move(end.shownHistory);
+        state_.latestReply = std::move(end.latestReply);
+        state_.shownHistory = std::move(end.shownHistory);
     }
     FlushPriceListInPieces([this, error = end.error] {
         ShowBusy(false);
@@ -226,7 +226,7 @@ WatchDesk& MainWindow::Watches() {
 void MainWindow::WatchShownItem() {
     if (shownTitle_.isEmpty()) return;
     // A caption without a number ("--" for an item never priced) is no price to start from.
-    const QString& price = state_.ShownHistory.currentPrice;
+    const QString& price = state_.shownHistory.currentPrice;
     Watches().OpenWatchDialog(shownLink_, shownTitle_, PlainAmount(price) ? price : QString());
 }
 
@@ -260,13 +260,13 @@ void MainWindow::ShowServiceState(const QString& text) {
 
 void MainWindow::RequestDeal() {
     if (!chartWindow_) return;
-    const quint64 display = state_.ShownHistory.display;
+    const quint64 display = state_.shownHistory.display;
     if (shownLink_.isEmpty()) return;
     try {
         Watches().FetchDeal(shownLink_, [this, window = QPointer<PriceChartWindow>(chartWindow_),
                                          display](const DealView& deal) {
             // A verdict for a record no longer shown is dropped.
-            if (window && state_.ShownHistory.display == display) window->ShowDeal(deal);
+            if (window && state_.shownHistory.display == display) window->ShowDeal(deal);
         });
     } catch (const std::exception&) {
         // Without the watch module the chart shows what it showed before.
@@ -276,14 +276,14 @@ void MainWindow::RequestDeal() {
 void MainWindow::OpenTrendChart() {
     if (!chartWindow_) {
         chartWindow_ = new PriceChartWindow(*this);
-        chartWindow_->ShowHistory(state_.ShownHistory);
+        chartWindow_->ShowHistory(state_.shownHistory);
         RequestDeal();
     }
     chartWindow_->Present();
 }
 
 void MainWindow::ShowTrendOfLatestDisplay() {
-    const ShownPriceHistory& shown = state_.ShownHistory;
+    const ShownPriceHistory& shown = state_.shownHistory;
     if (shown.display == trendDisplayShown_) return;
     trendDisplayShown_ = shown.display;
     ui_->Button2->setEnabled(shown.priceLines > 0);
@@ -318,7 +318,7 @@ void MainWindow::RunSponsorGate() {
         // Without the browser module the sponsor page cannot be shown; the gate stays open.
         if (!SponsorBrowserAvailable()) return;
         sponsorWindow_->exec();
-        if (!state_.SponsorLinkOpened) EndProgram();
+        if (!state_.sponsorLinkOpened) EndProgram();
     } catch (...) {
         // A failure anywhere in the gate counts as a switch that is off.
     }
@@ -329,7 +329,7 @@ void MainWindow::UseSponsorWindow(SponsorWindow* sponsorWindow) {
     sponsorWindow_ = sponsorWindow;
     if (sponsorWindow_) {
         connect(sponsorWindow_, &SponsorWindow::SponsorLinkOpened, this,
-                [this] { state_.SponsorLinkOpened = true; });
+                [this] { state_.sponsorLinkOpened = true; });
     }
 }
 

@@ -77,7 +77,7 @@ class MainWindow : public QWidget, public Display {
     // ends without a sponsor link opened, the program ends at once with exit code 0.
     virtual void RunSponsorGate();
     // The sponsor window the gate holds; without one the gate stays open. A sponsor link opened
-    // in it is noted in the state's SponsorLinkOpened. The window must outlive this one or be
+    // in it is noted in the state's sponsorLinkOpened. The window must outlive this one or be
     // destroyed first; null detaches it.
     void UseSponsorWindow(SponsorWindow* sponsorWindow);
     // Has the show handler take the switch from a read started earlier instead of reading it.

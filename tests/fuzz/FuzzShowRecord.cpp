@@ -25,7 +25,7 @@ int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
         lookup.ShowRecord({Text(data, size)});
     } catch (const ConvertError&) {
     }
-    Require(!state.Http, "the lookup's client left behind");
+    Require(!state.http, "the lookup's client left behind");
     Require(display.loadedPictures.isEmpty(), "a picture shown without a client");
     Require(!QFileInfo::exists(QDir(pictureDir).filePath(QStringLiteral("pic.x"))),
             "the picture stage ran without a client");

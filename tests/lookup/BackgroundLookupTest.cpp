@@ -89,8 +89,8 @@ class BackgroundLookupTest : public ::testing::Test {
             ended = true;
             shown.state.id = end.id;
             if (end.displayed) {
-                shown.state.LatestReply = end.latestReply;
-                shown.state.ShownHistory = end.shownHistory;
+                shown.state.latestReply = end.latestReply;
+                shown.state.shownHistory = end.shownHistory;
             }
             shown.threw = end.error != nullptr;
             loop.quit();
@@ -141,9 +141,9 @@ TEST_F(BackgroundLookupTest, ShowsWhatTheLookupShowsOnTheCallersThread) {
         EXPECT_EQ(played->display.messages, direct.display.messages);
         EXPECT_EQ(played->threw, direct.threw);
         EXPECT_EQ(played->state.id, direct.state.id);
-        EXPECT_EQ(played->state.LatestReply.text, direct.state.LatestReply.text);
-        EXPECT_EQ(played->state.ShownHistory.priceLines, direct.state.ShownHistory.priceLines);
-        EXPECT_EQ(played->state.ShownHistory.display, direct.state.ShownHistory.display);
+        EXPECT_EQ(played->state.latestReply.text, direct.state.latestReply.text);
+        EXPECT_EQ(played->state.shownHistory.priceLines, direct.state.shownHistory.priceLines);
+        EXPECT_EQ(played->state.shownHistory.display, direct.state.shownHistory.display);
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(BackgroundLookupTest, ACancelledLookupEndsAtOnceAsAFailedQuery) {
     const std::optional<Shown> played =
         InBackground(QStringLiteral("http://item.jd.com/1.html"), true);
     ASSERT_TRUE(played) << "the read time-out is 30 s; a cancel ends the request at once";
-    EXPECT_TRUE(played->state.LatestReply.fetchFailed);
+    EXPECT_TRUE(played->state.latestReply.fetchFailed);
     EXPECT_EQ(played->display.priceLines.size(), 1);
 }
 

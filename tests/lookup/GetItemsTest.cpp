@@ -55,7 +55,7 @@ TEST_P(GetItemsTest, RecognisesShopAndQueriesService) {
     QTemporaryDir pictures;
     MainWindowState state;
     state.id = QStringLiteral("old-id");
-    state.LatestReply.text = QStringLiteral("old-record");
+    state.latestReply.text = QStringLiteral("old-record");
     FakeDisplay display;
     display.link = c.link;
     PriceLookup lookup(state, display, HostSettingsBuilder().PriceService(service.Host()).Build(),
@@ -67,9 +67,9 @@ TEST_P(GetItemsTest, RecognisesShopAndQueriesService) {
     EXPECT_EQ(display.checkedIndicator, c.indicator);
     EXPECT_EQ(display.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
     EXPECT_EQ(state.id, c.id);
-    EXPECT_EQ(state.LatestReply.text,
+    EXPECT_EQ(state.latestReply.text,
               c.shopLinks.empty() ? QStringLiteral("old-record") : QStringLiteral("{}"));
-    EXPECT_FALSE(state.Http) << "the lookup's client is released";
+    EXPECT_FALSE(state.http) << "the lookup's client is released";
 
     const std::vector<std::string> heads = service.Heads();
     ASSERT_EQ(heads.size(), c.shopLinks.size());
@@ -290,7 +290,7 @@ TEST(LookUp, EmptyBoxAsksForALinkAndClearsTheIndicator) {
 
     EXPECT_EQ(display.checkedIndicator, std::nullopt);
     EXPECT_EQ(display.messages, QStringList{QStringLiteral("请填写商品链接!")});
-    EXPECT_FALSE(state.Http);
+    EXPECT_FALSE(state.http);
 }
 
 TEST(LookUp, BlanksAreALinkThatMatchesNoShop) {

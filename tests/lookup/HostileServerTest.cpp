@@ -179,7 +179,7 @@ class HostileServerTest : public ::testing::Test {
         return Clock::now() - start;
     }
 
-    void ExpectReleased() const { EXPECT_FALSE(state_.Http); }
+    void ExpectReleased() const { EXPECT_FALSE(state_.http); }
 
     void ExpectPictureShown(bool shown) const {
         const QString saved = QDir(pictures_.path()).filePath(QStringLiteral("pic.jpg"));
@@ -231,14 +231,14 @@ TEST_P(RecordFault, EndsWithTheRecordsPromisedOutcome) {
             EXPECT_GT(display_.priceLines[0].size(), kFetchFailed.size()) << "a message follows";
             EXPECT_TRUE(display_.priceLines[0].contains(QString::fromUtf8(fault.messagePart)))
                 << display_.priceLines[0].toStdString();
-            EXPECT_TRUE(state_.LatestReply.fetchFailed);
+            EXPECT_TRUE(state_.latestReply.fetchFailed);
             break;
         case RecordOutcome::AsSent:
             EXPECT_EQ(display_.priceLines, kRecordLines);
             EXPECT_EQ(display_.title, kRecordTitle);
             break;
         case RecordOutcome::NoBody:
-            EXPECT_EQ(state_.LatestReply.text, QString());
+            EXPECT_EQ(state_.latestReply.text, QString());
             EXPECT_EQ(display_.priceLines, QStringList());
             EXPECT_EQ(display_.priceCaption, QStringLiteral("价格趋势[当前价格:元]"));
             break;
@@ -326,7 +326,7 @@ TEST_P(HugeRecordTest, IsShownWithoutStalling) {
 
     EXPECT_LT(Lookup(), kBound);
 
-    EXPECT_FALSE(state_.LatestReply.fetchFailed) << state_.LatestReply.text.left(200).toStdString();
+    EXPECT_FALSE(state_.latestReply.fetchFailed) << state_.latestReply.text.left(200).toStdString();
     EXPECT_EQ(display_.title, QStringLiteral("A"));
     EXPECT_EQ(display_.priceLines.size(), c.lines);
     ExpectReleased();

@@ -53,15 +53,15 @@ TEST(ShownPriceHistory, ChartTakesThePlainAmountsWhileTheListShowsEveryPoint) {
         SCOPED_TRACE(c.name);
         QTemporaryDir pictures;
         MainWindowState state;
-        state.ShownHistory.display = 41;
-        state.ShownHistory.priceLines = 3;
-        state.ShownHistory.points = {ChartPoint{1, 1, QStringLiteral("1")}};
+        state.shownHistory.display = 41;
+        state.shownHistory.priceLines = 3;
+        state.shownHistory.points = {ChartPoint{1, 1, QStringLiteral("1")}};
         FakeDisplay display;
         PriceLookup lookup(state, display, HostSettingsBuilder().Build(), pictures.path());
 
         lookup.ShowRecord({c.record});
 
-        const ShownPriceHistory& shown = state.ShownHistory;
+        const ShownPriceHistory& shown = state.shownHistory;
         EXPECT_EQ(shown.display, 42u);
         EXPECT_EQ(shown.priceLines, c.priceLines);
         EXPECT_EQ(shown.currentPrice, c.currentPrice);

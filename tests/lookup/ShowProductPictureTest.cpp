@@ -56,9 +56,9 @@ class ShowProductPictureTest : public ::testing::Test {
         server_.Start();
 
         // The lookup's client, set up and given its cookie by the price query before the picture.
-        state_.Http = std::make_unique<HttpClient>();
+        state_.http = std::make_unique<HttpClient>();
         QString record;
-        GetUrlText(*state_.Http, Url("/record"), 2, record);
+        GetUrlText(*state_.http, Url("/record"), 2, record);
         ASSERT_EQ(record, QStringLiteral("{}"));
     }
 
@@ -207,7 +207,7 @@ TEST_F(ShowProductPictureTest, UnwritableDirectoryIsDroppedSilently) {
 }
 
 TEST_F(ShowProductPictureTest, WithoutAClientNothingHappens) {
-    state_.Http.reset();
+    state_.http.reset();
     Serve(SampleJpeg());
     lookup_.ShowProductPicture(Url("/picture"));
     EXPECT_EQ(display_.loadedPictures, QStringList());

@@ -39,7 +39,7 @@ class ShowRecordTest : public ::testing::Test {
         display_.title = kOldTitle;
         display_.priceCaption = kOldCaption;
         display_.priceLines = QStringList{kOldLine};
-        state_.Http = std::make_unique<HttpClient>();
+        state_.http = std::make_unique<HttpClient>();
     }
 
     // A record in the service's layout; the picture lies on the local server, its slashes
@@ -62,7 +62,7 @@ class ShowRecordTest : public ::testing::Test {
         return QFileInfo::exists(QDir(pictures_.path()).filePath(QStringLiteral("pic.x")));
     }
 
-    void ExpectClientReleased() const { EXPECT_FALSE(state_.Http); }
+    void ExpectClientReleased() const { EXPECT_FALSE(state_.http); }
 
     LocalServer server_;
     std::mutex mutex_;
@@ -140,7 +140,7 @@ TEST_F(ShowRecordTest, RecordsWithoutPricePoints) {
         SCOPED_TRACE(c.name);
         QTemporaryDir pictures;
         MainWindowState state;
-        state.Http = std::make_unique<HttpClient>();
+        state.http = std::make_unique<HttpClient>();
         FakeDisplay display;
         display.title = kOldTitle;
         display.priceCaption = kOldCaption;
@@ -155,7 +155,7 @@ TEST_F(ShowRecordTest, RecordsWithoutPricePoints) {
         EXPECT_EQ(QFileInfo::exists(QDir(pictures.path()).filePath(QStringLiteral("pic.x"))),
                   c.pictureStage);
         EXPECT_TRUE(display.loadedPictures.isEmpty());
-        EXPECT_FALSE(state.Http);
+        EXPECT_FALSE(state.http);
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(ShowRecordTest, RefusedTimeStampEndsDisplayWithItsError) {
     };
     for (const auto& [stamp, message] : cases) {
         SCOPED_TRACE(stamp.toStdString());
-        state_.Http = std::make_unique<HttpClient>();
+        state_.http = std::make_unique<HttpClient>();
         const QueryReply reply{
             Record(QStringLiteral("\\u0041"), QStringLiteral("9.50"),
                    QStringLiteral("[[0,9.50],[") + stamp + QStringLiteral(",8.00],[60,7.00]]"))};

@@ -148,7 +148,7 @@ TEST_F(QueryButtonTest, ErrorInTheLookupIsShownAndTheProgramGoesOn) {
         EXPECT_EQ(box.buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
     }
     EXPECT_EQ(CheckedIndicator(), ShopIndicator::Jd);
-    EXPECT_FALSE(form_->State().Http);
+    EXPECT_FALSE(form_->State().http);
 
     body_ = "{}";
     link_->clear();

@@ -95,7 +95,7 @@ TEST(SponsorGate, SwitchOnHoldsTheMainWindowBackUntilASponsorLinkOpensANewWindow
     safety.setSingleShot(true);
     QObject::connect(&safety, &QTimer::timeout, [&windows] {
         ADD_FAILURE() << "the sponsor window stayed up";
-        windows.Main().State().SponsorLinkOpened = true;
+        windows.Main().State().sponsorLinkOpened = true;
         windows.Sponsor().close();
     });
     safety.start(kWaitMs);
@@ -104,7 +104,7 @@ TEST(SponsorGate, SwitchOnHoldsTheMainWindowBackUntilASponsorLinkOpensANewWindow
     EXPECT_TRUE(safety.isActive());
     EXPECT_TRUE(sponsorWasUp);
     EXPECT_FALSE(mainWasUp);
-    EXPECT_TRUE(windows.Main().State().SponsorLinkOpened);
+    EXPECT_TRUE(windows.Main().State().sponsorLinkOpened);
     EXPECT_FALSE(windows.Sponsor().isVisible());
     EXPECT_TRUE(windows.Main().isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&windows] { return !windows.opened.empty(); }, kWaitMs));
@@ -132,7 +132,7 @@ TEST(SponsorGate, SwitchOffOrUnreadableShowsTheMainWindowWithoutABrowser) {
         EXPECT_TRUE(windows.Main().isVisible());
         EXPECT_FALSE(windows.Sponsor().isVisible());
         EXPECT_EQ(windows.Sponsor().Browser(), nullptr);
-        EXPECT_FALSE(windows.Main().State().SponsorLinkOpened);
+        EXPECT_FALSE(windows.Main().State().sponsorLinkOpened);
     }
 }
 

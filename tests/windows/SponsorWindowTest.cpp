@@ -190,7 +190,7 @@ TEST_F(SponsorWindowTest, NewWindowOfThePageSetsOpenAndEndsTheModalDisplay) {
 
     form_->exec();
     EXPECT_TRUE(safety.isActive()) << "the window stayed up";
-    EXPECT_TRUE(mainWindow_->State().SponsorLinkOpened);
+    EXPECT_TRUE(mainWindow_->State().sponsorLinkOpened);
     EXPECT_FALSE(form_->isVisible());
     // The new window's address reaches the user's browser once the engine has sent it there.
     ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.empty(); }, kWaitMs));
@@ -209,7 +209,7 @@ TEST_F(SponsorWindowTest, NewWindowWithAnotherKindOfAddressReleasesTheGateButOpe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mainWindow_->State().SponsorLinkOpened = false;
+        mainWindow_->State().sponsorLinkOpened = false;
         opened_.clear();
         SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
         // A web window opened right after it shows when the other one has been dealt with.
@@ -217,7 +217,7 @@ TEST_F(SponsorWindowTest, NewWindowWithAnotherKindOfAddressReleasesTheGateButOpe
                                   QStringLiteral("; document.getElementById('lnk').click()"),
                               {});
         ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.empty(); }, kWaitMs));
-        EXPECT_TRUE(mainWindow_->State().SponsorLinkOpened);
+        EXPECT_TRUE(mainWindow_->State().sponsorLinkOpened);
         EXPECT_FALSE(form_->isVisible());
         EXPECT_EQ(opened_, std::vector<QUrl>{QUrl(QString::fromStdString(site_.Url("/ad?id=7")))});
     }
@@ -229,7 +229,7 @@ TEST_F(SponsorWindowTest, LinkThatNavigatesInPlaceKeepsTheWindowUp) {
     browser.RunJavaScript(QStringLiteral("document.getElementById('inplace').click()"), {});
     ASSERT_TRUE(loaded.wait(kWaitMs));
     EXPECT_TRUE(form_->isVisible());
-    EXPECT_FALSE(mainWindow_->State().SponsorLinkOpened);
+    EXPECT_FALSE(mainWindow_->State().sponsorLinkOpened);
     EXPECT_TRUE(opened_.empty());
 }
 
