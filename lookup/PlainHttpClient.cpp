@@ -235,8 +235,9 @@ struct PlainHttpClient::Impl {
         SetOption(handle, CURLOPT_NOSIGNAL, 1L);
         SetOption(handle, CURLOPT_ERRORBUFFER, errorBuffer);
         SetOption(handle, CURLOPT_HTTP_VERSION,
-                  client.ProtocolVersion == pv1_0 ? static_cast<long>(CURL_HTTP_VERSION_1_0)
-                                                  : static_cast<long>(CURL_HTTP_VERSION_1_1));
+                  client.ProtocolVersion == HttpProtocolVersion::Http10
+                      ? static_cast<long>(CURL_HTTP_VERSION_1_0)
+                      : static_cast<long>(CURL_HTTP_VERSION_1_1));
         SetOption(handle, CURLOPT_USERAGENT,
                   client.UserAgent.empty() ? nullptr : client.UserAgent.c_str());
         SetOption(handle, CURLOPT_FOLLOWLOCATION, client.HandleRedirects ? 1L : 0L);

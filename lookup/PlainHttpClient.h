@@ -56,20 +56,18 @@ class HttpConnectionError : public std::runtime_error {
     HttpFailure failure_;
 };
 
-// Option flags of HTTPOptions. Not a bug that nothing acts on them: they only change requests
-// that send a body, and this client sends GETs. The price service's client has always been set
-// up with them (see GetUrlText), so the client keeps the set exactly as given.
-enum HTTPOption : unsigned {
-    hoInProcessAuth = 1u << 0,
-    hoKeepOrigProtocol = 1u << 1,
-    hoForceEncodeParams = 1u << 2,
-    hoNoParseMetaHTTPEquiv = 1u << 3,
-    hoWaitForUnexpectedData = 1u << 4,
+// Flags of PlainHttpClient::Options. Not a bug that nothing acts on them: they only change
+// requests that send a body, and this client sends GETs. The price service's client has always
+// been set up with them (see FetchUrlText), so the client keeps the set exactly as given.
+enum HttpOptionFlag : unsigned {
+    kHttpInProcessAuth = 1u << 0,
+    kHttpKeepOriginalProtocol = 1u << 1,
+    kHttpForceEncodeParams = 1u << 2,
+    kHttpNoParseMetaHttpEquiv = 1u << 3,
+    kHttpWaitForUnexpectedData = 1u << 4,
 };
 
-enum class HttpProtocolVersion { pv1_0, pv1_1 };
-constexpr HttpProtocolVersion pv1_0 = HttpProtocolVersion::pv1_0;
-constexpr HttpProtocolVersion pv1_1 = HttpProtocolVersion::pv1_1;
+enum class HttpProtocolVersion { Http10, Http11 };
 
 // An HTTP/1.x client over one libcurl easy handle, kept for the client's lifetime, so cookies
 // received are sent back on later requests of the same client. URLs are UTF-8; no Qt, so the
@@ -83,8 +81,8 @@ class PlainHttpClient {
 
     // Settings, read at every request. A time-out of zero means none. The read time-out is the
     // longest wait for more data, not for the whole body.
-    unsigned HTTPOptions = hoForceEncodeParams;
-    HttpProtocolVersion ProtocolVersion = pv1_1;
+    unsigned Options = kHttpForceEncodeParams;  // HttpOptionFlag bits
+    HttpProtocolVersion ProtocolVersion = HttpProtocolVersion::Http11;
     bool AllowCookies = true;
     bool HandleRedirects = false;
     std::chrono::milliseconds ConnectTimeout{0};

@@ -18,7 +18,7 @@ namespace prixolo {
 
 // One lookup, from the link in the link box to the shown record, run against a display and the
 // main window state. Its parts live in one file each:
-//   GetItems.cpp            LookUp and LookUpLink: the shop rules and the price query
+//   LookUpLink.cpp          LookUp, BeginLookUp and LookUpLink: the shop rules and the price query
 //   ShowRecord.cpp          ShowRecord: the record shown as title, price and price lines
 //   ShowProductPicture.cpp  ShowProductPicture: the picture downloaded, saved and shown
 //   PriceLookup.cpp         the constructor

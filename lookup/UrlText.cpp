@@ -13,29 +13,29 @@
 namespace prixolo {
 namespace {
 
-// The body as text: UTF-8 (mode 1) or code page 936 (mode 2). The charset the server declares
-// is deliberately not trusted. Throws before anything is fetched when the mode cannot be read.
-std::function<QString(const QByteArray&)> BodyDecoder(int mode) {
-    switch (mode) {
-        case 1:
+// The body as text. Throws before anything is fetched when the encoding cannot be read.
+std::function<QString(const QByteArray&)> BodyDecoder(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
             return [](const QByteArray& bytes) {
                 QStringDecoder utf8(QStringDecoder::Utf8);
                 return QString(utf8.decode(bytes));
             };
-        case 2:
+        case TextEncoding::Gbk:
             if (!GbkDecodingAvailable())
                 throw std::runtime_error("The GBK text encoding is not available");
             return DecodeGbk;
-        default:
-            throw std::invalid_argument("Unknown text mode " + std::to_string(mode));
     }
+    throw std::invalid_argument("Unknown text encoding " +
+                                std::to_string(static_cast<int>(encoding)));
 }
 
 void ConfigureForPriceService(HttpClient& client, const FetchLimits& limits) {
     // Kept on the client as the price service's client has always been set up, though a GET
-    // sends nothing these two options change (see HTTPOption).
-    client.HTTPOptions = (client.HTTPOptions | hoKeepOrigProtocol) & ~unsigned{hoForceEncodeParams};
-    client.ProtocolVersion = pv1_1;
+    // sends nothing these two options change (see HttpOptionFlag).
+    client.Options =
+        (client.Options | kHttpKeepOriginalProtocol) & ~unsigned{kHttpForceEncodeParams};
+    client.ProtocolVersion = HttpProtocolVersion::Http11;
     client.AllowCookies = true;
     client.HandleRedirects = true;
     client.ConnectTimeout = limits.ConnectTimeout;
@@ -46,21 +46,21 @@ void ConfigureForPriceService(HttpClient& client, const FetchLimits& limits) {
 
 }  // namespace
 
-bool GetUrlText(HttpClient& Client, const QString& Url, int Mode, QString& Result,
-                const FetchLimits& Limits) {
-    if (Url.isEmpty()) return false;
+TextFetch FetchUrlText(HttpClient& client, const QString& url, TextEncoding encoding,
+                       QString& result, const FetchLimits& limits) {
+    if (url.isEmpty()) return TextFetch::Done;
     try {
-        ConfigureForPriceService(Client, Limits);
-        const auto decode = BodyDecoder(Mode);
+        ConfigureForPriceService(client, limits);
+        const auto decode = BodyDecoder(encoding);
         MemorySink body;
-        const int code = Client.Get(Url, body);
+        const int code = client.Get(url, body);
         // A lone byte is no record; such bodies are ignored like any other non-200 answer.
-        if (code == 200 && body.Bytes().size() > 1) Result = decode(body.Bytes());
-        return false;
+        if (code == 200 && body.Bytes().size() > 1) result = decode(body.Bytes());
+        return TextFetch::Done;
     } catch (const std::exception& error) {
         // The caller takes the message in place of a body.
-        Result = FetchFailureText(error, Url, Limits);
-        return true;
+        result = FetchFailureText(error, url, limits);
+        return TextFetch::Failed;
     }
 }
 

@@ -8,12 +8,25 @@ namespace prixolo {
 
 class HttpClient;
 
-// Fetches Url through Client, set up for the price service, and decodes the body as UTF-8
-// (Mode 1) or code page 936 (Mode 2). Every failure becomes its message in Result
-// (FetchFailureText: a status error its status line, others in Chinese). Returns true
-// when an error was caught (Result then holds its message), false otherwise. The client keeps
-// the time-outs of Limits and its record size as its body limit.
-bool GetUrlText(HttpClient& Client, const QString& Url, int Mode, QString& Result,
-                const FetchLimits& Limits = FetchLimits());
+// How a body's bytes are read as text; the charset the server declares is never trusted.
+enum class TextEncoding {
+    Utf8 = 1,
+    Gbk = 2,  // code page 936, simplified Chinese
+};
+
+// What FetchUrlText did with its result text.
+enum class TextFetch {
+    // No failure: the result holds the body, or is left as it was when there was no body to take
+    // (an empty URL, a body of 0 or 1 byte, a success other than 200).
+    Done,
+    // A failure was caught: the result holds its message (FetchFailureText: a status error its
+    // status line, others in Chinese).
+    Failed,
+};
+
+// Fetches url through client, set up for the price service (the client keeps the time-outs of
+// limits and its record size as its body limit), and decodes the body with encoding into result.
+TextFetch FetchUrlText(HttpClient& client, const QString& url, TextEncoding encoding,
+                       QString& result, const FetchLimits& limits = FetchLimits());
 
 }  // namespace prixolo

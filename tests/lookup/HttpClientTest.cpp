@@ -72,11 +72,12 @@ TEST(HttpClientRequest, SendsUrlVersionAndAgentAsSet) {
     };
     const std::vector<Case> cases = {
         {"space, CR LF and fragment never reach the server raw",
-         "/a b\r\nX-Injected: y?q=1&r=%41#frag", pv1_1, "Agent/1",
+         "/a b\r\nX-Injected: y?q=1&r=%41#frag", HttpProtocolVersion::Http11, "Agent/1",
          "GET /a%20b%0D%0AX-Injected:%20y?q=1&r=%41 HTTP/1.1"},
-        {"non-ASCII path over HTTP/1.0", "/价?x=1", pv1_0, "Agent/2",
+        {"non-ASCII path over HTTP/1.0", "/价?x=1", HttpProtocolVersion::Http10, "Agent/2",
          "GET /%E4%BB%B7?x=1 HTTP/1.0"},
-        {"dot segments kept", "/x/../y/./z", pv1_1, "Agent/3", "GET /x/../y/./z HTTP/1.1"},
+        {"dot segments kept", "/x/../y/./z", HttpProtocolVersion::Http11, "Agent/3",
+         "GET /x/../y/./z HTTP/1.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

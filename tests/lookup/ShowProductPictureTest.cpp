@@ -58,7 +58,7 @@ class ShowProductPictureTest : public ::testing::Test {
         // The lookup's client, set up and given its cookie by the price query before the picture.
         state_.http = std::make_unique<HttpClient>();
         QString record;
-        GetUrlText(*state_.http, Url("/record"), 2, record);
+        FetchUrlText(*state_.http, Url("/record"), TextEncoding::Gbk, record);
         ASSERT_EQ(record, QStringLiteral("{}"));
     }
 

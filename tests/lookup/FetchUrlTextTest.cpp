@@ -23,32 +23,33 @@ const std::string kGbkBody = "\xBC\xDB\xB8\xF1\xC0\xFA\xCA\xB7";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-TEST(GetUrlText, ReturnsBodiesOfTwoBytesOrMoreFromA200) {
+TEST(FetchUrlText, ReturnsBodiesOfTwoBytesOrMoreFromA200) {
     struct Case {
         const char* name;
         std::string statusLine;
         std::string body;
         std::string contentType;
-        int mode;
+        TextEncoding mode;
         QString result;
         bool caught;
     };
     const std::vector<Case> cases = {
-        {"empty body", "HTTP/1.1 200 OK", "", "text/plain", 2, kUntouched, false},
-        {"one byte", "HTTP/1.1 200 OK", "x", "text/plain", 2, kUntouched, false},
-        {"two bytes", "HTTP/1.1 200 OK", "{}", "text/plain", 2, QStringLiteral("{}"), false},
+        {"empty body", "HTTP/1.1 200 OK", "", "text/plain", TextEncoding::Gbk, kUntouched, false},
+        {"one byte", "HTTP/1.1 200 OK", "x", "text/plain", TextEncoding::Gbk, kUntouched, false},
+        {"two bytes", "HTTP/1.1 200 OK", "{}", "text/plain", TextEncoding::Gbk,
+         QStringLiteral("{}"), false},
         {"success other than 200", "HTTP/1.1 203 Non-Authoritative Information", "{}", "text/plain",
-         2, kUntouched, false},
+         TextEncoding::Gbk, kUntouched, false},
         {"declared charset ignored in mode 2", "HTTP/1.1 200 OK", kGbkBody,
-         "text/html; charset=utf-8", 2, QStringLiteral("价格历史"), false},
+         "text/html; charset=utf-8", TextEncoding::Gbk, QStringLiteral("价格历史"), false},
         {"UTF-8 in mode 1", "HTTP/1.1 200 OK", "\xE4\xBB\xB7\xE6\xA0\xBC", "text/html; charset=gbk",
-         1, QStringLiteral("价格"), false},
-        {"error status gives its status line", "HTTP/1.1 404 Not Found", "missing", "text/plain", 2,
-         QStringLiteral("HTTP/1.1 404 Not Found"), true},
-        {"304 gives its status line", "HTTP/1.1 304 Not Modified", "", "text/plain", 2,
-         QStringLiteral("HTTP/1.1 304 Not Modified"), true},
+         TextEncoding::Utf8, QStringLiteral("价格"), false},
+        {"error status gives its status line", "HTTP/1.1 404 Not Found", "missing", "text/plain",
+         TextEncoding::Gbk, QStringLiteral("HTTP/1.1 404 Not Found"), true},
+        {"304 gives its status line", "HTTP/1.1 304 Not Modified", "", "text/plain",
+         TextEncoding::Gbk, QStringLiteral("HTTP/1.1 304 Not Modified"), true},
         {"redirect without target gives its status line", "HTTP/1.1 301 Moved Permanently", "",
-         "text/plain", 2, QStringLiteral("HTTP/1.1 301 Moved Permanently"), true},
+         "text/plain", TextEncoding::Gbk, QStringLiteral("HTTP/1.1 301 Moved Permanently"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,36 +59,38 @@ TEST(GetUrlText, ReturnsBodiesOfTwoBytesOrMoreFromA200) {
         });
         HttpClient client;
         QString result = kUntouched;
-        EXPECT_EQ(GetUrlText(client, Q("http://" + server.Host() + "/record"), c.mode, result),
+        EXPECT_EQ(FetchUrlText(client, Q("http://" + server.Host() + "/record"), c.mode, result) ==
+                      TextFetch::Failed,
                   c.caught);
         EXPECT_EQ(result, c.result);
     }
 }
 
-TEST(GetUrlText, EmptyUrlDoesNothing) {
+TEST(FetchUrlText, EmptyUrlDoesNothing) {
     HttpClient client;
     QString result = kUntouched;
-    EXPECT_FALSE(GetUrlText(client, QString(), 2, result));
+    EXPECT_EQ(FetchUrlText(client, QString(), TextEncoding::Gbk, result), TextFetch::Done);
     EXPECT_EQ(result, kUntouched);
     EXPECT_EQ(client.UserAgent, HttpClient::DefaultUserAgent());
     EXPECT_FALSE(client.HandleRedirects);
     EXPECT_EQ(client.ResponseCode(), 0);
 }
 
-TEST(GetUrlText, LeavesThePriceServiceSettingsOnTheClient) {
+TEST(FetchUrlText, LeavesThePriceServiceSettingsOnTheClient) {
     RawHttpServer server(
         [](const std::string&) { return RawHttpServer::Response("HTTP/1.1 200 OK", "{}"); });
     HttpClient client;
-    client.HTTPOptions = hoForceEncodeParams | hoInProcessAuth;
-    client.ProtocolVersion = pv1_0;
+    client.Options = kHttpForceEncodeParams | kHttpInProcessAuth;
+    client.ProtocolVersion = HttpProtocolVersion::Http10;
     client.AllowCookies = false;
     client.ConnectTimeout = std::chrono::milliseconds(5);
     client.ReadTimeout = std::chrono::milliseconds(5);
     QString result;
-    EXPECT_FALSE(GetUrlText(client, Q("http://" + server.Host() + "/"), 2, result));
+    EXPECT_EQ(FetchUrlText(client, Q("http://" + server.Host() + "/"), TextEncoding::Gbk, result),
+              TextFetch::Done);
 
-    EXPECT_EQ(client.HTTPOptions, unsigned{hoInProcessAuth | hoKeepOrigProtocol});
-    EXPECT_EQ(client.ProtocolVersion, pv1_1);
+    EXPECT_EQ(client.Options, unsigned{kHttpInProcessAuth | kHttpKeepOriginalProtocol});
+    EXPECT_EQ(client.ProtocolVersion, HttpProtocolVersion::Http11);
     EXPECT_TRUE(client.AllowCookies);
     EXPECT_TRUE(client.HandleRedirects);
     EXPECT_EQ(client.ConnectTimeout, std::chrono::milliseconds(30000));
@@ -103,7 +106,7 @@ TEST(GetUrlText, LeavesThePriceServiceSettingsOnTheClient) {
     EXPECT_EQ(RawHttpServer::Header(head, "User-Agent"), agent);
 }
 
-TEST(GetUrlText, FollowsRedirectsAndStopsQuietlyAtTheLimit) {
+TEST(FetchUrlText, FollowsRedirectsAndStopsQuietlyAtTheLimit) {
     LocalServer server;
     // "/hop/N" redirects to "/hop/N-1"; "/hop/0" is the record.
     server.Server().Get(R"(/hop/(\d+))",
@@ -125,22 +128,25 @@ TEST(GetUrlText, FollowsRedirectsAndStopsQuietlyAtTheLimit) {
         SCOPED_TRACE("hops " + std::to_string(c.hops));
         HttpClient client;
         QString result = kUntouched;
-        EXPECT_FALSE(
-            GetUrlText(client, Q(server.Url("/hop/" + std::to_string(c.hops))), 2, result));
+        EXPECT_EQ(FetchUrlText(client, Q(server.Url("/hop/" + std::to_string(c.hops))),
+                               TextEncoding::Gbk, result),
+                  TextFetch::Done);
         EXPECT_EQ(result, c.result);
     }
 }
 
-TEST(GetUrlText, TransportFailureBecomesTheResult) {
+TEST(FetchUrlText, TransportFailureBecomesTheResult) {
     HttpClient client;
     QString result = kUntouched;
-    EXPECT_TRUE(GetUrlText(client, Q("http://" + LoopbackHost(ClosedPort()) + "/"), 2, result));
+    EXPECT_EQ(FetchUrlText(client, Q("http://" + LoopbackHost(ClosedPort()) + "/"),
+                           TextEncoding::Gbk, result),
+              TextFetch::Failed);
     EXPECT_NE(result, kUntouched);
     EXPECT_FALSE(result.isEmpty());
 }
 
 // Failures below HTTP say in Chinese what failed; a status error stays the server's status line.
-TEST(GetUrlText, FailuresNameWhatFailed) {
+TEST(FetchUrlText, FailuresNameWhatFailed) {
     const std::string closed = LoopbackHost(ClosedPort());
     RawHttpServer notFound([](const std::string&) {
         return RawHttpServer::Response("HTTP/1.1 404 Not Found", "gone");
@@ -169,18 +175,21 @@ TEST(GetUrlText, FailuresNameWhatFailed) {
         SCOPED_TRACE(c.url);
         HttpClient client;
         QString result;
-        EXPECT_TRUE(GetUrlText(client, Q(c.url), 2, result, limits));
+        EXPECT_EQ(FetchUrlText(client, Q(c.url), TextEncoding::Gbk, result, limits),
+                  TextFetch::Failed);
         EXPECT_EQ(result, c.message);
     }
 }
 
-TEST(GetUrlText, UnknownModeIsRefusedBeforeAnyRequest) {
+TEST(FetchUrlText, UnknownEncodingIsRefusedBeforeAnyRequest) {
     RawHttpServer server(
         [](const std::string&) { return RawHttpServer::Response("HTTP/1.1 200 OK", "{}"); });
     HttpClient client;
     QString result = kUntouched;
-    EXPECT_TRUE(GetUrlText(client, Q("http://" + server.Host() + "/"), 3, result));
-    EXPECT_TRUE(result.contains(QLatin1String("mode"))) << result.toStdString();
+    EXPECT_EQ(FetchUrlText(client, Q("http://" + server.Host() + "/"), static_cast<TextEncoding>(3),
+                           result),
+              TextFetch::Failed);
+    EXPECT_TRUE(result.contains(QLatin1String("encoding"))) << result.toStdString();
     EXPECT_TRUE(server.Heads().empty());
 }
 

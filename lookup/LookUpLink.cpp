@@ -14,8 +14,6 @@ const QString kNoItemId = QStringLiteral("未搜索到商品ID哦,请查看是�
 const QString kWrongLink = QStringLiteral("链接错误,请检查链接");
 const QString kEmptyLink = QStringLiteral("请填写商品链接!");
 
-constexpr int kGbkMode = 2;
-
 }  // namespace
 
 QString PriceQueryStamp(const QDateTime& localNow) {
@@ -54,7 +52,8 @@ void PriceLookup::LookUpLink() {
                             QStringLiteral("&_=") + PriceQueryStamp(clock_());
         QueryReply reply;
         BeforeNetwork();
-        reply.fetchFailed = GetUrlText(*state_.http, url, kGbkMode, reply.text, limits_);
+        reply.fetchFailed = FetchUrlText(*state_.http, url, TextEncoding::Gbk, reply.text,
+                                         limits_) == TextFetch::Failed;
         state_.latestReply = reply;
         ShowRecord(reply);
     };
