@@ -10,6 +10,7 @@
 #include "service/admin/Csv.h"
 #include "service/admin/VisibleText.h"
 #include "service/answer/RecordWriter.h"
+#include "service/core/Log.h"
 #include "service/core/Money.h"
 #include "service/core/TimeText.h"
 #include "service/http/BrowserPairing.h"
@@ -121,7 +122,7 @@ std::optional<ImportedRow> ReadImportedRow(const std::vector<std::string>& field
 bool FinishOutput(std::ostream& out, std::ostream& err) {
     out.flush();
     if (out) return true;
-    err << "prixolo-service: 输出没有完整写出 (磁盘已满或管道已关闭?)" << std::endl;
+    err << kProgramPrefix << "输出没有完整写出 (磁盘已满或管道已关闭?)" << std::endl;
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "service/answer/LookupAnswers.h"
 #include "service/collect/HttpPageFetcher.h"
 #include "service/collect/ShopRules.h"
+#include "service/core/Log.h"
 #include "service/core/StoreError.h"
 #include "service/daemon/DatabaseLock.h"
 #include "service/deliver/AlertDelivery.h"
@@ -33,9 +34,8 @@ namespace {
 constexpr int kIoThreads = 2;
 constexpr int kAnswerThreads = 8;
 
-void LogLine(const std::string& line) {
-    std::cerr << "prixolo-service: " + line + "\n" << std::flush;
-}
+// The deliveries' lines: attempts that failed, channels given up or left out.
+void LogLine(const std::string& line) { Log(LogLevel::Warning, line); }
 
 std::string InstanceName() {
     char host[256] = {};
@@ -164,20 +164,19 @@ int Serve(const ServeOptions& options) {
         server.Start();
         const auto announce = [&] {
             const std::string listening = address.host + ":" + std::to_string(server.Port());
-            std::cout << "prixolo-service: 正在监听 " << listening << ", 数据库 "
+            std::cout << kProgramPrefix << "正在监听 " << listening << ", 数据库 "
                       << ShownDatabase(database) << std::endl;
             if (options.onListening) options.onListening(listening, ShownDatabase(database));
         };
         server.RunUntilSignalled(announce, [&collector] {
             const std::string refused = collector.Reload();
             if (refused.empty()) {
-                std::cerr << "prixolo-service: 已重新读取商店规则" << std::endl;
+                LogInfo() << "已重新读取商店规则";
             } else {
-                std::cerr << "prixolo-service: 商店规则有误, 继续使用原规则: " << refused
-                          << std::endl;
+                LogWarning() << "商店规则有误, 继续使用原规则: " << refused;
             }
         });
-        std::cerr << "prixolo-service: 正在停止" << std::endl;
+        LogInfo() << "正在停止";
         // The collectors first: their requests in flight are cut short, and first lookups waiting
         // for them end now rather than at their time-out.
         scheduler.Stop();
@@ -188,10 +187,9 @@ int Serve(const ServeOptions& options) {
         answers.StopWaiting();
         return 0;
     } catch (const ListenError& error) {
-        std::cerr << "prixolo-service: 无法监听 " << options.listen << ": " << error.what()
-                  << std::endl;
+        LogError() << "无法监听 " << options.listen << ": " << error.what();
     } catch (const std::exception& error) {
-        std::cerr << "prixolo-service: " << error.what() << std::endl;
+        LogError() << error.what();
     }
     return 1;
 }

@@ -4,6 +4,7 @@
 
 #include "service/answer/AskerClock.h"
 #include "service/answer/RecordWriter.h"
+#include "service/core/Log.h"
 
 namespace prixolo::service {
 
@@ -141,7 +142,7 @@ std::optional<std::string> LookupAnswers::FirstRecord(const ItemKey& key,
         metrics_.CountLookup(body != kNoRecord);
         return body;
     } catch (const std::exception& error) {
-        std::cerr << "prixolo-service: " << error.what() << std::endl;
+        LogError() << error.what();
         return std::nullopt;
     }
 }

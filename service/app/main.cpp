@@ -11,6 +11,7 @@
 #include "service/admin/AdminCommands.h"
 #include "service/admin/Serve.h"
 #include "service/core/Clock.h"
+#include "service/core/Log.h"
 #include "service/daemon/Detach.h"
 #include "service/daemon/PidFile.h"
 #include "service/daemon/ServiceControl.h"
@@ -42,7 +43,7 @@ int WithStore(const std::string& database, Command command) {
         }
         return FinishOutput(std::cout, std::cerr) ? status : 1;
     } catch (const std::exception& error) {
-        std::cerr << "prixolo-service: " << error.what() << std::endl;
+        LogError() << error.what();
         return 1;
     }
 }
@@ -180,7 +181,7 @@ std::optional<int> RunAdminCommand(const AdminCommandLine& admin) {
     if (admin.importCsv->parsed()) {
         std::ifstream csv(admin.csvPath);
         if (!csv) {
-            std::cerr << "prixolo-service: 无法读取 " << admin.csvPath << std::endl;
+            LogError() << "无法读取 " << admin.csvPath;
             return 1;
         }
         return WithStore(database, [&](AdminContext& c) { return ImportCsv(c, csv); });
@@ -248,7 +249,7 @@ std::optional<int> RunBackgroundCommand(const BackgroundCommandLine& background)
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"prixolo-service: 价格历史服务, 回答价格查询并定时从商店收集价格"};
+    CLI::App app{kProgramPrefix + std::string("价格历史服务, 回答价格查询并定时从商店收集价格")};
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("prixolo-service ") + PRIXOLO_VERSION,
                          "显示版本并退出");
@@ -272,7 +273,7 @@ int main(int argc, char** argv) {
     try {
         serve.channels = ReadOperatorChannels(given.configFile, given.notifyValues);
     } catch (const NotifyConfigError& error) {
-        std::cerr << "prixolo-service: " << error.what() << std::endl;
+        LogError() << error.what();
         return 1;
     }
     if (detach) {

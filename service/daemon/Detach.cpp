@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "service/core/Clock.h"
+#include "service/core/Log.h"
 #include "service/core/TimeText.h"
 #include "service/daemon/PidFile.h"
 #include "service/daemon/RotatingLog.h"
@@ -135,7 +136,7 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
             WritePidFile(settings.pidFile, {getpid(), listen, shownDatabase});
             WriteAll(report, kListening + " " + std::to_string(getpid()) + " " + listen + "\n");
         } catch (const std::exception& error) {
-            std::cerr << "prixolo-service: " << error.what() << std::endl;
+            LogError() << error.what();
             WriteAll(report, kFailed + " " + error.what() + "\n");
             kill(getpid(), SIGTERM);  // a service nobody can find or stop is of no use
         }
@@ -192,30 +193,29 @@ int ServeDetached(const ServiceRun& runService, const DetachSettings& givenSetti
     try {
         claim = BackgroundClaim::Take(settings.pidFile);
     } catch (const std::exception& error) {
-        std::cerr << "prixolo-service: " << error.what() << std::endl;
+        LogError() << error.what();
         return 1;
     }
     // A service without the claim: one that is starting, or one that an older version started.
     if (const std::optional<PidFileContent> running = ReadLivePidFile(settings.pidFile)) {
-        std::cerr << "prixolo-service: 后台服务已在运行 (进程 " << running->pid << ", 监听 "
-                  << running->listen << ")" << std::endl;
+        LogError() << "后台服务已在运行 (进程 " << running->pid << ", 监听 " << running->listen
+                   << ")";
         return 1;
     }
     if (!claim) {
-        std::cerr << "prixolo-service: 另一个后台服务正在启动或运行 (见 " << settings.pidFile << ")"
-                  << std::endl;
+        LogError() << "另一个后台服务正在启动或运行 (见 " << settings.pidFile << ")";
         return 1;
     }
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
-        std::cerr << "prixolo-service: 无法创建管道" << std::endl;
+        LogError() << "无法创建管道";
         return 1;
     }
     std::cout.flush();
     std::cerr.flush();
     const pid_t child = fork();
     if (child < 0) {
-        std::cerr << "prixolo-service: 无法创建后台进程" << std::endl;
+        LogError() << "无法创建后台进程";
         return 1;
     }
     if (child == 0) {
@@ -239,20 +239,20 @@ int ServeDetached(const ServiceRun& runService, const DetachSettings& givenSetti
         // "listening PID HOST:PORT"
         const std::string pidAndAddress = line.substr(kListening.size() + 1);
         const std::size_t space = pidAndAddress.find(' ');
-        std::cout << "prixolo-service: 已在后台启动, 进程 " << pidAndAddress.substr(0, space)
+        std::cout << kProgramPrefix << "已在后台启动, 进程 " << pidAndAddress.substr(0, space)
                   << ", 正在监听 " << pidAndAddress.substr(space + 1) << ", 日志 "
                   << settings.logFile << std::endl;
         return 0;
     }
     if (line.compare(0, kFailed.size() + 1, kFailed + " ") == 0) {
         std::string reason = line.substr(kFailed.size() + 1);
-        const std::string prefix = "prixolo-service: ";
+        const std::string prefix = kProgramPrefix;
         if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
-        std::cerr << "prixolo-service: 后台服务没能启动: " << reason << std::endl;
+        LogError() << "后台服务没能启动: " << reason;
         return 1;
     }
-    std::cerr << "prixolo-service: 后台服务在 " << settings.startBound.count()
-              << " 秒内没有开始监听, 见日志 " << settings.logFile << std::endl;
+    LogError() << "后台服务在 " << settings.startBound.count() << " 秒内没有开始监听, 见日志 "
+               << settings.logFile;
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "service/core/Log.h"
 #include "service/daemon/PidFile.h"
 #include "service/store/OpenStore.h"
 
@@ -52,29 +53,29 @@ int StopService(const std::string& pidFile, std::chrono::milliseconds bound, std
                 std::ostream& err) {
     const std::optional<PidFileContent> running = ReadLivePidFile(pidFile);
     if (!running) {
-        out << "prixolo-service: 后台服务未运行" << std::endl;
+        out << kProgramPrefix << "后台服务未运行" << std::endl;
         return kControlNotRunning;
     }
     if (kill(running->pid, SIGTERM) != 0) {
         if (errno == ESRCH) {
-            out << "prixolo-service: 后台服务未运行" << std::endl;
+            out << kProgramPrefix << "后台服务未运行" << std::endl;
             return kControlNotRunning;
         }
-        err << "prixolo-service: 无法停止进程 " << running->pid << ": " << std::strerror(errno)
+        err << kProgramPrefix << "无法停止进程 " << running->pid << ": " << std::strerror(errno)
             << std::endl;
         return kControlFailed;
     }
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (ProcessAlive(running->pid)) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            err << "prixolo-service: 进程 " << running->pid << " 在 "
+            err << kProgramPrefix << "进程 " << running->pid << " 在 "
                 << std::chrono::duration_cast<std::chrono::seconds>(bound).count()
                 << " 秒内没有停止" << std::endl;
             return kControlStillRunning;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    out << "prixolo-service: 已停止进程 " << running->pid << std::endl;
+    out << kProgramPrefix << "已停止进程 " << running->pid << std::endl;
     return kControlDone;
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "service/core/Log.h"
 #include "service/daemon/BoundedCommand.h"
 #include "service/daemon/ShippedUserUnit.h"
 
@@ -29,7 +30,8 @@ int Systemctl(const std::vector<std::string>& arguments) {
 }
 
 int NoUserManager(std::ostream& err) {
-    err << "prixolo-service: 没有可用的 systemd 用户管理器 (systemctl --user 没有回应); "
+    err << kProgramPrefix
+        << "没有可用的 systemd 用户管理器 (systemctl --user 没有回应); "
            "可以用 prixolo-service serve --detach 在后台运行服务"
         << std::endl;
     return kNoUserManager;
@@ -57,17 +59,17 @@ void RemoveOurCopy(const std::filesystem::path& path, std::ostream& out) {
     if (text.find("Description=Prixolo price-history service") == std::string::npos) return;
     std::error_code error;
     if (std::filesystem::remove(path, error))
-        out << "prixolo-service: 已删除旧的 " << path.string() << std::endl;
+        out << kProgramPrefix << "已删除旧的 " << path.string() << std::endl;
 }
 
 int EnableInstalledUnit(std::ostream& out, std::ostream& err) {
     RemoveOurCopy(UserUnitPath(), out);
     if (Systemctl({"daemon-reload"}) != 0 || Systemctl({"enable", "--now", kUnitName}) != 0) {
-        err << "prixolo-service: systemctl --user enable --now " << kUnitName << " 失败"
+        err << kProgramPrefix << "systemctl --user enable --now " << kUnitName << " 失败"
             << std::endl;
         return kUnitFailed;
     }
-    out << "prixolo-service: 已启用 " << PRIXOLO_INSTALLED_UNIT << "; 登录后自动运行" << std::endl;
+    out << kProgramPrefix << "已启用 " << PRIXOLO_INSTALLED_UNIT << "; 登录后自动运行" << std::endl;
     return 0;
 }
 
@@ -106,16 +108,16 @@ int EnableUserUnit(std::ostream& out, std::ostream& err) {
         file << UserUnitText(ThisProgram());
         file.flush();
         if (error || !file) {
-            err << "prixolo-service: 无法写入 " << path.string() << std::endl;
+            err << kProgramPrefix << "无法写入 " << path.string() << std::endl;
             return kUnitFailed;
         }
     }
     if (Systemctl({"daemon-reload"}) != 0 || Systemctl({"enable", "--now", kUnitName}) != 0) {
-        err << "prixolo-service: systemctl --user enable --now " << kUnitName << " 失败"
+        err << kProgramPrefix << "systemctl --user enable --now " << kUnitName << " 失败"
             << std::endl;
         return kUnitFailed;
     }
-    out << "prixolo-service: 已安装 " << path.string() << " 并启用; 登录后自动运行" << std::endl;
+    out << kProgramPrefix << "已安装 " << path.string() << " 并启用; 登录后自动运行" << std::endl;
     return 0;
 }
 
@@ -123,7 +125,7 @@ int DisableUserUnit(std::ostream& out, std::ostream& err) {
     if (!UserManagerAnswers()) return NoUserManager(err);
     const std::filesystem::path path = UserUnitPath();
     if (Systemctl({"disable", "--now", kUnitName}) != 0) {
-        err << "prixolo-service: systemctl --user disable --now " << kUnitName << " 失败"
+        err << kProgramPrefix << "systemctl --user disable --now " << kUnitName << " 失败"
             << std::endl;
         return kUnitFailed;
     }
@@ -133,9 +135,9 @@ int DisableUserUnit(std::ostream& out, std::ostream& err) {
     if (!packaged) std::filesystem::remove(path, ignored);
     Systemctl({"daemon-reload"});
     if (packaged) {
-        out << "prixolo-service: 已停用 " << kUnitName << std::endl;
+        out << kProgramPrefix << "已停用 " << kUnitName << std::endl;
     } else {
-        out << "prixolo-service: 已停用并删除 " << path.string() << std::endl;
+        out << kProgramPrefix << "已停用并删除 " << path.string() << std::endl;
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "service/api/JsonWriter.h"
 #include "service/api/ShownRequest.h"
 #include "service/api/WatchRequest.h"
+#include "service/core/Log.h"
 #include "service/http/ApiTarget.h"
 #include "service/http/ObservationRequest.h"
 #include "service/http/ShopTableJson.h"
@@ -138,8 +139,7 @@ Reply ApiRoutes::Handle(const HttpRequest& request) {
     } catch (const std::exception& error) {
         // The path only: the query may hold what a user typed.
         const std::string_view target = request.target;
-        std::cerr << "prixolo-service: " << target.substr(0, target.find('?')) << ": "
-                  << error.what() << std::endl;
+        LogError() << target.substr(0, target.find('?')) << ": " << error.what();
         return Error(500, "internal error");
     }
 }
@@ -280,7 +280,7 @@ void ApiRoutes::KeepWatchList() {
     try {
         views_.WatchTexts(watches_.ListWatches(), Now());
     } catch (const std::exception& error) {
-        std::cerr << "prixolo-service: reading the watch list: " << error.what() << std::endl;
+        LogError() << "读取关注列表时出错: " << error.what();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "service/core/Log.h"
 #include "service/http/QueryTarget.h"
 #include "service/shops/Shops.h"
 
@@ -14,7 +15,7 @@ const std::string kTextType = "text/plain; charset=utf-8";
 const std::string kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
 
 Reply InternalError(const std::string& path, const std::string& what) {
-    std::cerr << "prixolo-service: " << path << ": " << what << std::endl;
+    LogError() << path << ": " << what;
     return Reply{500, kTextType, "internal error\n"};
 }
 

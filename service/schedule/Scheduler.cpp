@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "service/core/Log.h"
 #include "service/schedule/PoliteFetcher.h"
 
 namespace prixolo::service {
@@ -74,7 +75,7 @@ void Scheduler::Work() {
         try {
             taken = RunDue(1);
         } catch (const std::exception& error) {
-            std::cerr << "prixolo-service: 收集时数据库出错: " << error.what() << std::endl;
+            LogError() << "收集时数据库出错: " << error.what();
             std::unique_lock<std::mutex> lock(wakeMutex_);
             wake_.wait_for(lock, kStoreErrorRest, [this] { return stop_.Raised(); });
             continue;

@@ -142,7 +142,7 @@ std::int64_t SqliteStore::EnsureItem(const ItemKey& key, Seconds now, bool& crea
     SqliteStatement find(
         writer_, "SELECT id FROM item WHERE shop = ? AND shop_code = ? AND shop_item_id = ?");
     BindKey(find, 1, key);
-    if (!find.Step()) throw StoreError("item vanished while being enrolled");
+    if (!find.Step()) throw StoreError("商品在登记时消失了");
     const std::int64_t id = find.Int(0);
     find.Reset();
     return id;

@@ -157,7 +157,7 @@ void SqliteStore::ObserveWatched(std::int64_t itemId, const ItemKey& key,
             .Bind(5, alert.oldPriceFen)
             .Bind(6, alert.newPriceFen)
             .Bind(7, itemId);
-        if (!insert.Step()) throw StoreError("alert not written");
+        if (!insert.Step()) throw StoreError("提醒没有写入");
         const std::int64_t alertId = insert.Int(0);
         insert.Run();
         insert.Reset();

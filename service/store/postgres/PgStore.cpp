@@ -71,10 +71,11 @@ std::optional<ItemRecord> PgStore::ReadRecord(const ItemKey& key) {
     if (!rows.IsNull(0, 5)) {  // NULL: an item without points
         const std::vector<std::optional<std::int64_t>> times = rows.Int64Array(0, 5);
         const std::vector<std::optional<std::int64_t>> prices = rows.Int64Array(0, 6);
-        if (times.size() != prices.size()) throw StoreError("PostgreSQL: points out of step");
+        if (times.size() != prices.size())
+            throw StoreError("PostgreSQL: 价格点的时间与价格个数不符");
         record.points.reserve(times.size());
         for (std::size_t point = 0; point < times.size(); ++point) {
-            if (!times[point]) throw StoreError("PostgreSQL: a point without a time");
+            if (!times[point]) throw StoreError("PostgreSQL: 价格点没有时间");
             record.points.push_back(PricePoint{*times[point], prices[point]});
         }
     }
