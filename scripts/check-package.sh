@@ -27,6 +27,9 @@ expected=(
     /usr/lib/x86_64-linux-gnu/prixolo/prixolo-chart.so
     /usr/lib/x86_64-linux-gnu/prixolo/prixolo-watch.so
     /usr/share/prixolo/shops.toml
+    /usr/share/prixolo/browser-helper/manifest.json
+    /usr/share/prixolo/browser-helper/content.js
+    /usr/share/prixolo/browser-helper/icons/icon-128.png
     /usr/lib/systemd/user/prixolo-service.service
     /usr/share/applications/prixolo.desktop
     /usr/share/icons/hicolor/scalable/apps/prixolo.svg
