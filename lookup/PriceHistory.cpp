@@ -39,6 +39,25 @@ std::optional<double> PlainAmount(const QString& text) {
     return value;
 }
 
+ShownPriceHistory HistorySince(const ShownPriceHistory& history, qint64 fromSeconds) {
+    ShownPriceHistory since = history;
+    since.points.clear();
+    const ChartPoint* inEffect = nullptr;
+    for (const ChartPoint& point : history.points) {
+        if (point.seconds >= fromSeconds) {
+            since.points.push_back(point);
+        } else if (!inEffect || point.seconds >= inEffect->seconds) {
+            inEffect = &point;
+        }
+    }
+    if (inEffect) {
+        ChartPoint start = *inEffect;
+        start.seconds = fromSeconds;
+        since.points.insert(since.points.begin(), start);
+    }
+    return since;
+}
+
 QString PriceSummaryLine(const ShownPriceHistory& history) {
     if (history.points.empty())
         return QStringLiteral("暂无可画的价格点 当前价:%1元").arg(history.currentPrice);

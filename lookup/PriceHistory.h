@@ -28,6 +28,11 @@ struct ShownPriceHistory {
     std::vector<ChartPoint> points;
 };
 
+// The history from `fromSeconds` on: the points at or after it, led by the price in effect then
+// (the last earlier point, moved to `fromSeconds`), so a period that saw no change still shows
+// its price. The rest is kept as it is.
+ShownPriceHistory HistorySince(const ShownPriceHistory& history, qint64 fromSeconds);
+
 // The amount as a number when it is written as a plain decimal number (an optional sign, digits
 // with an optional fraction, blanks around allowed); nothing for anything else, such as an
 // amount in quotes.

@@ -276,7 +276,7 @@ void MainWindow::RequestDeal() {
 void MainWindow::OpenTrendChart() {
     if (!chartWindow_) {
         chartWindow_ = new PriceChartWindow(*this);
-        chartWindow_->ShowHistory(state_.shownHistory);
+        chartWindow_->ShowHistory(state_.shownHistory, shownTitle_);
         RequestDeal();
     }
     chartWindow_->Present();
@@ -303,7 +303,7 @@ void MainWindow::ShowTrendOfLatestDisplay() {
         });
     }
     if (chartWindow_) {
-        chartWindow_->ShowHistory(shown);
+        chartWindow_->ShowHistory(shown, shownTitle_);
         RequestDeal();
     }
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QGraphicsView>
 #include <QImage>
@@ -73,7 +75,7 @@ TEST_F(PriceChartWindowTest, OneChartWindowOfTheShownRecordFollowsNewLookups) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isWindow());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("价格走势图"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("价格走势图 - 小米"));
     EXPECT_EQ(window->windowModality(), Qt::NonModal);
     EXPECT_EQ(window->size(), QSize(640, 400));
     EXPECT_LT(window->minimumSize().width(), window->maximumSize().width()) << "resizable";
@@ -153,23 +155,114 @@ TEST_F(PriceChartWindowTest, SaveWritesTheChartAsPngWhereTheUserChose) {
         {"folder that does not exist", folder.filePath(QStringLiteral("missing/chart.png")), false,
          1},
     };
+    auto* note = window->findChild<QLabel*>(QStringLiteral("SaveNote"));
+    ASSERT_NE(note, nullptr);
+    const int chartHeight = window->findChild<QGraphicsView*>()->height();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModalWatcher watcher;
+        note->hide();
         window->ChooseImagePath = [&c] { return c.path; };
         QTest::mouseClick(save, Qt::LeftButton);
         ASSERT_EQ(static_cast<int>(watcher.Boxes().size()), c.messages);
         if (c.messages > 0) {
             EXPECT_TRUE(watcher.Boxes().front().text.contains(c.path));
         }
+        // A saved picture is told where it went, not in a box.
+        EXPECT_EQ(note->isVisible(), c.written);
+        if (c.written) {
+            EXPECT_EQ(note->text(),
+                      QStringLiteral("图片已保存到 ") + QDir::toNativeSeparators(c.path));
+        }
         if (c.path.isEmpty()) continue;
         const QImage saved(c.path, "PNG");
         EXPECT_EQ(!saved.isNull(), c.written);
         if (c.written) {
             EXPECT_GT(saved.width(), 500);
+            // The title above the chart and the lines below it make the picture taller.
+            EXPECT_GT(saved.height(), chartHeight + 3 * window->fontMetrics().height());
+            EXPECT_EQ(saved.pixel(2, 2), qRgb(255, 255, 255));
         }
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("走势.png")});
+}
+
+TEST_F(PriceChartWindowTest, TheSavedPictureIsNamedAfterTheItem) {
+    SetRecord(kRecord);
+    LookUp();
+    ClickTrendButton();
+    PriceChartWindow* window = ChartWindow();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        QString title;
+        QString name;
+    } const cases[] = {
+        {QStringLiteral("小米"), QStringLiteral("小米-价格走势.png")},
+        {QStringLiteral("A/B: 12\"*?<>|\\x\t."), QStringLiteral("A_B_ 12_______x_-价格走势.png")},
+        {QStringLiteral("  "), QStringLiteral("价格走势图.png")},
+        {QString(80, u'长'), QString(60, u'长') + QStringLiteral("-价格走势.png")},
+    };
+    for (const Case& c : cases) {
+        window->ShowHistory({}, c.title);
+        EXPECT_EQ(window->SuggestedImageName(), c.name) << c.title.toStdString();
+    }
+    // A long title is cut in the title bar, whole for screen readers.
+    const QString longTitle = QString(200, u'长');
+    window->ShowHistory({}, longTitle);
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("价格走势图 - 长")));
+    EXPECT_LT(window->windowTitle().size(), longTitle.size());
+    EXPECT_EQ(window->accessibleName(), QStringLiteral("价格走势图 - ") + longTitle);
+}
+
+// The period choice narrows the chart and its summary to the last days, the price in effect at
+// the period's start included; 全部 is the default.
+TEST_F(PriceChartWindowTest, ThePeriodChoiceNarrowsTheSummary) {
+    // Wall-clock seconds, as the record writes them: noon of days before today.
+    const QDate today = QDate::currentDate();
+    const auto day = [&](int daysAgo) {
+        return QString::number(
+            QDateTime(today.addDays(-daysAgo), QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
+    };
+    const auto dayText = [&](int daysAgo) {
+        return today.addDays(-daysAgo).toString(QStringLiteral("yyyy年MM月dd日"));
+    };
+    SetRecord(QString(QStringLiteral(R"({"Title":"\u5c0f\u7c73","Price":"150.00","Prices":[[)") +
+               day(200) + QStringLiteral(",100.00],[") + day(120) + QStringLiteral(",300.00],[") +
+               day(60) + QStringLiteral(",200.00],[") + day(10) +
+               QStringLiteral(R"(,150.00]]},"x":1})"))
+                  .toStdString());
+    LookUp();
+    ClickTrendButton();
+    PriceChartWindow* window = ChartWindow();
+    ASSERT_NE(window, nullptr);
+    auto* period = window->findChild<QComboBox*>(QStringLiteral("PeriodChoice"));
+    ASSERT_NE(period, nullptr);
+    EXPECT_EQ(period->currentText(), QStringLiteral("全部"));
+    EXPECT_EQ(period->accessibleName(), QStringLiteral("时间范围"));
+    auto* summary = Find<QLabel>("SummaryLine");
+    struct Case {
+        QString choice;
+        QString summary;
+    } const cases[] = {
+        {QStringLiteral("近30天"),
+         QStringLiteral("最低价:150.00元(%1) 最高价:200.00元(%2) 当前价:150.00元")
+             .arg(dayText(10), dayText(30))},
+        {QStringLiteral("近90天"),
+         QStringLiteral("最低价:150.00元(%1) 最高价:300.00元(%2) 当前价:150.00元")
+             .arg(dayText(10), dayText(90))},
+        // 100.00 was in effect when the period began.
+        {QStringLiteral("近180天"),
+         QStringLiteral("最低价:100.00元(%1) 最高价:300.00元(%2) 当前价:150.00元")
+             .arg(dayText(180), dayText(120))},
+        {QStringLiteral("全部"),
+         QStringLiteral("最低价:100.00元(%1) 最高价:300.00元(%2) 当前价:150.00元")
+             .arg(dayText(200), dayText(120))},
+    };
+    for (const Case& c : cases) {
+        period->setCurrentText(c.choice);
+        EXPECT_EQ(summary->text(), c.summary) << c.choice.toStdString();
+        EXPECT_EQ(summary->accessibleName(), summary->text());
+    }
 }
 
 }  // namespace
