@@ -257,6 +257,33 @@ TEST_F(MainWindowWatchTest, OneWatchListWindowWhoseRowsLookTheirLinksUp) {
     EXPECT_EQ(Find<QLabel>("StatusBar1Panel1")->text(), QStringLiteral("小米"));
 }
 
+// While a lookup waits for the service, 我的关注 opens and fills, and a row asked for there is
+// looked up once the running lookup has been shown.
+TEST_F(MainWindowWatchTest, TheWatchListWorksWhileALookupWaits) {
+    watched_ = true;
+    SetRecord(kRecord);
+    holdRecord_ = true;
+    Find<QLineEdit>("LabeledEdit1")->setText(QStringLiteral("http://item.jd.com/1.html"));
+    QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+    ASSERT_TRUE(form_->LookupRunning());
+
+    QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return TopLevel("WatchListWindow") != nullptr; }));
+    auto* table = TopLevel("WatchListWindow")->findChild<QTableView*>(QStringLiteral("WatchTable"));
+    ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 1; }));
+    table->setCurrentIndex(table->model()->index(0, 1));
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_TRUE(form_->LookupRunning());
+    EXPECT_EQ(Find<QLineEdit>("LabeledEdit1")->text(), QStringLiteral("http://item.jd.com/1.html"))
+        << "the running lookup's link stays until it has been shown";
+
+    holdRecord_ = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        return Find<QLineEdit>("LabeledEdit1")->text() == kLink && !form_->LookupRunning();
+    }));
+    EXPECT_EQ(Find<QLabel>("StatusBar1Panel1")->text(), QStringLiteral("小米"));
+}
+
 // What a click on an alert in the tray does: the list, on the alert's item.
 TEST_F(MainWindowWatchTest, AnAlertsItemIsSelectedInTheWatchList) {
     watched_ = true;

@@ -1,5 +1,8 @@
 #include "tests/windows/TrendLookupFixture.h"
 
+#include <chrono>
+#include <thread>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -10,10 +13,15 @@
 
 namespace prixolo {
 
+using namespace std::chrono_literals;
+
 void TrendLookupFixture::SetUp() {
     ASSERT_TRUE(pictures_.isValid());
     server_.Server().Get("/ext/productLinkSearch",
                          [this](const httplib::Request&, httplib::Response& response) {
+                             const auto until = std::chrono::steady_clock::now() + 10s;
+                             while (holdRecord_ && std::chrono::steady_clock::now() < until)
+                                 std::this_thread::sleep_for(5ms);
                              response.set_content(record_, "application/json");
                          });
     const QByteArray png = SamplePng();

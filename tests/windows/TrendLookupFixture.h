@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,8 @@ class TrendLookupFixture : public ::testing::Test {
 
     LocalServer server_;
     std::string record_;
+    // While set, the service holds its answers to queries (for ten seconds at most).
+    std::atomic<bool> holdRecord_{false};
     QTemporaryDir pictures_;
     std::unique_ptr<MainWindow> form_;
 };
