@@ -5,13 +5,11 @@
 namespace prixolo::service {
 
 EpochMillis SystemClock::Now() const {
-    return std::chrono::duration_cast<EpochMillis>(
-        std::chrono::system_clock::now().time_since_epoch());
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now());
 }
 
-void SystemClock::WaitUntil(EpochMillis until, const StopSignal& stop) {
-    stop.WaitUntil(std::chrono::system_clock::time_point(until));
-}
+void SystemClock::WaitUntil(EpochMillis until, const StopSignal& stop) { stop.WaitUntil(until); }
 
 EpochMillis ManualClock::Now() const {
     const std::lock_guard<std::mutex> lock(mutex_);

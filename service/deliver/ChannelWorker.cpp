@@ -142,7 +142,7 @@ void ChannelWorker::WaitForWork() {
     while (!retries_.empty() && retries_.top() <= lookedAt_) retries_.pop();
     const EpochMillis now = clock_.Now();
     EpochMillis until = now + settings_.idlePoll;
-    if (!retries_.empty()) until = std::min(until, EpochMillis(retries_.top() * 1000));
+    if (!retries_.empty()) until = std::min(until, MillisSinceEpoch(retries_.top() * 1000));
     clock_.WaitUntil(until, interrupt_);
 }
 

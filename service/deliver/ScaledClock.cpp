@@ -9,7 +9,7 @@ ScaledClock::ScaledClock(double speed) : origin_(system_.Now()), speed_(std::max
 
 EpochMillis ScaledClock::Now() const {
     const auto real = static_cast<double>((system_.Now() - origin_).count());
-    return origin_ + EpochMillis(static_cast<EpochMillis::rep>(real * speed_));
+    return origin_ + std::chrono::milliseconds(static_cast<EpochMillis::rep>(real * speed_));
 }
 
 void ScaledClock::WaitUntil(EpochMillis until, const StopSignal& stop) {
@@ -17,7 +17,7 @@ void ScaledClock::WaitUntil(EpochMillis until, const StopSignal& stop) {
         // The rest of the wait in real time, rounded up so that it ends at `until` or after.
         const auto real = std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(
             std::ceil(static_cast<double>((until - now).count()) / speed_)));
-        stop.WaitUntil(std::chrono::system_clock::time_point(system_.Now() + real));
+        stop.WaitUntil(system_.Now() + real);
     }
 }
 

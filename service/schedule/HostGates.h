@@ -36,7 +36,7 @@ class HostGates {
 
   private:
     struct Cooling {
-        EpochMillis until{0};
+        EpochMillis until;
         int refusals = 0;
     };
 

@@ -344,15 +344,15 @@ EpochMillis SqliteStore::ReserveHostSlot(const std::string& host, EpochMillis no
     return Write([&] {
         SqliteStatement previous(writer_, "SELECT next_slot_ms FROM host_slot WHERE host = ?");
         previous.Bind(1, host);
-        const std::int64_t earliest = previous.Step() ? previous.Int(0) : now.count();
+        const std::int64_t earliest = previous.Step() ? previous.Int(0) : MillisCount(now);
         previous.Reset();
-        const std::int64_t slot = std::max(earliest, now.count());
+        const std::int64_t slot = std::max(earliest, MillisCount(now));
         SqliteStatement reserve(
             writer_,
             "INSERT INTO host_slot(host, next_slot_ms) VALUES(?, ?)"
             " ON CONFLICT(host) DO UPDATE SET next_slot_ms = excluded.next_slot_ms");
         reserve.Bind(1, host).Bind(2, slot + gap.count()).Run();
-        return EpochMillis(slot);
+        return MillisSinceEpoch(slot);
     });
 }
 

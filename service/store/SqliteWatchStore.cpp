@@ -291,7 +291,7 @@ std::vector<std::int64_t> SqliteStore::ClaimAlertsShown(const std::vector<std::i
             " AND id IN (" +
             Placeholders(ids.size()) + ") RETURNING id";
         SqliteStatement claim(writer_, sql.c_str());
-        claim.Bind(1, std::int64_t{at.count()}).Bind(2, by);
+        claim.Bind(1, MillisCount(at)).Bind(2, by);
         int next = 3;
         for (const std::int64_t id : ids) claim.Bind(next++, id);
         std::vector<std::int64_t> marked;
@@ -319,7 +319,7 @@ void SqliteStore::EndAlertShowing(std::int64_t alertId, const std::string& by,
                             "UPDATE alert SET shown_at = ?1, shown_by = CASE WHEN ?1 IS NULL THEN"
                             " NULL ELSE shown_by END WHERE id = ?2 AND shown_by = ?3"
                             " AND shown_at IS NULL");
-        end.Bind(1, shownAt ? std::optional<std::int64_t>(shownAt->count()) : std::nullopt)
+        end.Bind(1, shownAt ? std::optional<std::int64_t>(MillisCount(*shownAt)) : std::nullopt)
             .Bind(2, alertId)
             .Bind(3, by)
             .Run();

@@ -222,15 +222,14 @@ EpochMillis PgStore::ReserveHostSlot(const std::string& host, EpochMillis now,
                                      std::chrono::milliseconds gap) {
     // One row per host holding the earliest start of its next request. The upsert locks the
     // row, so instances reserving at once queue up and each gets the slot after the previous.
-    return EpochMillis(WithConnection([&](PgConnection& connection) {
+    return MillisSinceEpoch(WithConnection([&](PgConnection& connection) {
         return connection
             .Exec(
                 "INSERT INTO host_slot(host, next_slot_ms) VALUES ($1, $2::bigint + $3::bigint)"
                 " ON CONFLICT (host) DO UPDATE"
                 " SET next_slot_ms = greatest(host_slot.next_slot_ms, $2::bigint) + $3::bigint"
                 " RETURNING next_slot_ms - $3::bigint",
-                {host, static_cast<std::int64_t>(now.count()),
-                 static_cast<std::int64_t>(gap.count())})
+                {host, MillisCount(now), static_cast<std::int64_t>(gap.count())})
             .Int64(0, 0);
     }));
 }

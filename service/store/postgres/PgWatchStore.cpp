@@ -315,7 +315,7 @@ std::vector<std::int64_t> PgStore::ClaimAlertsShown(const std::vector<std::int64
         return connection.Exec(
             "UPDATE alert SET shown_at = $1, shown_by = $2 WHERE shown_by IS NULL"
             " AND id = ANY($3::bigint[]) RETURNING id",
-            {static_cast<std::int64_t>(at.count()), by, idArray});
+            {MillisCount(at), by, idArray});
     });
     std::vector<std::int64_t> claimed;
     claimed.reserve(static_cast<std::size_t>(rows.Rows()));
@@ -337,7 +337,7 @@ bool PgStore::HoldAlertForShowing(std::int64_t alertId, const std::string& by) {
 void PgStore::EndAlertShowing(std::int64_t alertId, const std::string& by,
                               std::optional<EpochMillis> shownAt) {
     const std::optional<std::int64_t> at =
-        shownAt ? std::optional<std::int64_t>(shownAt->count()) : std::nullopt;
+        shownAt ? std::optional<std::int64_t>(MillisCount(*shownAt)) : std::nullopt;
     WithConnection([&](PgConnection& connection) {
         connection.Exec(
             "UPDATE alert SET shown_at = $1::bigint,"

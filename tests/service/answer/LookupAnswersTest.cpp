@@ -31,7 +31,7 @@ class LookupAnswersTest : public ::testing::Test {
 
     ScratchDir scratch_;
     SqliteStore store_;
-    ManualClock clock_{std::chrono::seconds(kNow)};
+    ManualClock clock_{EpochMillis(std::chrono::seconds(kNow))};
     Metrics metrics_;
     LookupAnswers answers_{store_, clock_, metrics_, CompiledShopHosts(), AnswerSettings{}, {}};
 };

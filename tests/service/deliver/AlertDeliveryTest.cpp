@@ -141,7 +141,7 @@ class AlertDeliveryTest : public ::testing::Test {
 };
 
 TEST_F(AlertDeliveryTest, RetriesAfterOneMinuteDoublingToAnHourAndGivesUpAfterADay) {
-    ManualClock clock(EpochMillis(kStart * 1000));
+    ManualClock clock(MillisSinceEpoch(kStart * 1000));
     RunUntil(Dead, clock, [this] { return store_.Read(1, "webhook one").givenUp; });
 
     std::vector<Seconds> expected = {kStart};
@@ -162,7 +162,7 @@ TEST_F(AlertDeliveryTest, RetriesAfterOneMinuteDoublingToAnHourAndGivesUpAfterAD
 }
 
 TEST_F(AlertDeliveryTest, AFailedDeliveryIsTriedAgainUntilItGoesThrough) {
-    ManualClock clock(EpochMillis(kStart * 1000));
+    ManualClock clock(MillisSinceEpoch(kStart * 1000));
     RunUntil([](int attempt) { return attempt < 3 ? Dead(attempt) : Works(attempt); }, clock,
              [this] { return store_.Read(1, "webhook one").delivered; });
     const auto calls = calls_;
@@ -174,7 +174,7 @@ TEST_F(AlertDeliveryTest, AFailedDeliveryIsTriedAgainUntilItGoesThrough) {
 }
 
 TEST_F(AlertDeliveryTest, ARefusalForGoodIsGivenUpAtOnce) {
-    ManualClock clock(EpochMillis(kStart * 1000));
+    ManualClock clock(MillisSinceEpoch(kStart * 1000));
     RunUntil([](int) { return DeliveryOutcome::Refused("550 5.1.1 no such user"); }, clock,
              [this] { return store_.Read(1, "webhook one").givenUp; });
     EXPECT_EQ(calls_.size(), 1U);
@@ -191,7 +191,7 @@ TEST_F(AlertDeliveryTest, ARefusalForGoodIsGivenUpAtOnce) {
 // The look right after a failed attempt finds nothing due; the retry falls due while that look
 // runs, and is tried as soon as it ends, not an idle poll (here an hour) later.
 TEST_F(AlertDeliveryTest, ARetryFallingDueDuringALookIsNotLeftForThePoll) {
-    ManualClock clock(EpochMillis(kStart * 1000));
+    ManualClock clock(MillisSinceEpoch(kStart * 1000));
     int looks = 0;
     store_.DuringClaims([&] {
         if (++looks == 2) clock.Advance(61s);
@@ -277,7 +277,7 @@ TEST_F(AlertDeliveryTest, AWakeFindsANewAlertWithoutWaitingForThePoll) {
 }
 
 TEST_F(AlertDeliveryTest, StoreTroubleIsLoggedAndDeliveryGoesOn) {
-    ManualClock clock(EpochMillis(kStart * 1000));
+    ManualClock clock(MillisSinceEpoch(kStart * 1000));
     store_.FailClaims(2);
     RunUntil(Works, clock, [this] { return store_.Read(1, "webhook one").delivered; });
     const std::lock_guard<std::mutex> lock(logMutex_);
@@ -326,7 +326,7 @@ TEST_F(AlertDeliveryTest, TheDesktopChannelShowsOnlyWhatTheProgramHasNotShown) {
 // A failed notification lets the alert go; nobody else took it, so the retry holds it again and
 // shows it.
 TEST_F(AlertDeliveryTest, ADesktopRetryShowsTheAlertItClaimedBefore) {
-    ManualClock clock(EpochMillis(kStart * 1000));
+    ManualClock clock(MillisSinceEpoch(kStart * 1000));
     std::vector<std::unique_ptr<NotifyChannel>> channels;
     channels.push_back(std::make_unique<FakeChannel>("desktop", clock, [](int attempt) {
         return attempt < 2 ? Dead(attempt) : Works(attempt);
@@ -346,7 +346,7 @@ TEST_F(AlertDeliveryTest, ADesktopRetryShowsTheAlertItClaimedBefore) {
 // A desktop notification that failed leaves the alert to the program: its claim, made before the
 // retry, gets the alert, and the retry shows nothing a second time.
 TEST_F(AlertDeliveryTest, AFailedDesktopNotificationLeavesTheAlertToTheProgram) {
-    ManualClock clock(EpochMillis(kStart * 1000));
+    ManualClock clock(MillisSinceEpoch(kStart * 1000));
     std::vector<std::unique_ptr<NotifyChannel>> channels;
     channels.push_back(std::make_unique<FakeChannel>("desktop", clock, Dead));
     auto* desktop = static_cast<FakeChannel*>(channels[0].get());

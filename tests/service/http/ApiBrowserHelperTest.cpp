@@ -31,7 +31,7 @@ class ApiBrowserHelperTest : public ::testing::Test {
   protected:
     ApiBrowserHelperTest()
         : store_(scratch_.File("prices.sqlite"), CompiledHostSettings()),
-          clock_(EpochMillis(kNoon * 1000)),
+          clock_(MillisSinceEpoch(kNoon * 1000)),
           answers_(store_, clock_, metrics_, CompiledShopHosts(), AnswerSettings(), [] {}),
           api_(store_, store_, answers_, clock_, CompiledShopHosts(), ApiAccess()),
           rules_(std::make_shared<const ShopRules>(ShopRules::Load(testing::ShippedRulesPath()))) {

@@ -31,7 +31,7 @@ class ApiRoutesTest : public ::testing::Test {
   protected:
     explicit ApiRoutesTest(int enrolmentsPerMinute = 60, ApiAccess access = ApiAccess())
         : store_(scratch_.File("prices.sqlite"), CompiledHostSettings()),
-          clock_(EpochMillis(kNoon * 1000)),
+          clock_(MillisSinceEpoch(kNoon * 1000)),
           answers_(store_, clock_, metrics_, CompiledShopHosts(), Settings(enrolmentsPerMinute),
                    [this] { ++wakes_; }),
           api_(store_, store_, answers_, clock_, CompiledShopHosts(), std::move(access)) {}
@@ -289,7 +289,8 @@ TEST_F(ApiRoutesTest, AProgramClaimsTheAlertsItShowsOnce) {
         ids.push_back(alert["id"]);
     }
     ASSERT_EQ(ids.size(), 3u);
-    ASSERT_EQ(store_.ClaimAlertsShown({ids[1]}, kShownByDesktopChannel, EpochMillis(1)).size(), 1u);
+    ASSERT_EQ(store_.ClaimAlertsShown({ids[1]}, kShownByDesktopChannel, MillisSinceEpoch(1)).size(),
+              1u);
 
     const auto claim = [this](const json& ids) {
         return Call("POST", "/api/v1/alerts/shown", json{{"ids", ids}}.dump());

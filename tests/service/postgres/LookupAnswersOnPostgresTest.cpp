@@ -50,7 +50,7 @@ class LookupAnswersOnPostgresTest : public testing::PgStoreFixture {
 
     std::unique_ptr<PgStore> here_;
     std::unique_ptr<PgStore> there_;
-    ManualClock clock_{std::chrono::seconds(kNow)};
+    ManualClock clock_{EpochMillis(std::chrono::seconds(kNow))};
     Metrics metrics_;
     std::unique_ptr<LookupAnswers> answers_;
 };

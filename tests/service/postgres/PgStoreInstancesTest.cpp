@@ -157,7 +157,7 @@ TEST_F(PgInstancesTest, ItemUntrackedOnOneInstanceWhileAnotherCollectsItStaysGon
 }
 
 TEST_F(PgInstancesTest, HostSlotsFromSeveralInstancesKeepTheGap) {
-    constexpr EpochMillis kStart{1'700'000'000'000};
+    constexpr EpochMillis kStart = MillisSinceEpoch(1'700'000'000'000);
     constexpr std::chrono::milliseconds kGap{500};
     constexpr int kPerInstance = 10;
     std::vector<std::future<std::vector<EpochMillis>>> reservations;

@@ -15,7 +15,7 @@ using std::chrono::milliseconds;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-const EpochMillis kStart(1797328800000);
+const EpochMillis kStart = MillisSinceEpoch(1797328800000);
 
 // Answers every request with 200 and remembers when each arrived.
 class RecordingNetwork : public PageFetcher {
@@ -88,7 +88,7 @@ class SchedulerTest : public ::testing::Test {
     }
     // Moves the clock to the item's next check and runs what is due then.
     void RunAtNextCheck(const ItemKey& key) {
-        clock_.Set(EpochMillis(NextCheck(key) * 1000));
+        clock_.Set(MillisSinceEpoch(NextCheck(key) * 1000));
         scheduler_.RunDue(100);
     }
 

@@ -434,7 +434,7 @@ TEST(SqliteStoreTest, ManyWritesKeepTheWriteAheadLogSmall) {
          }},
         {"host slot",
          [](SqliteStore& store, int i) {
-             store.ReserveHostSlot("item.jd.com", EpochMillis((kT0 + i) * 1000),
+             store.ReserveHostSlot("item.jd.com", MillisSinceEpoch((kT0 + i) * 1000),
                                    std::chrono::milliseconds(1));
          }},
         {"untrack", [](SqliteStore& store, int i) {

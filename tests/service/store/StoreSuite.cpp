@@ -217,7 +217,7 @@ TEST_P(StoreSuite, PostponeReleasesWithoutCountingAFailure) {
 TEST_P(StoreSuite, HostSlotsKeepTheGapPerHost) {
     auto store = Open();
     using std::chrono::milliseconds;
-    const EpochMillis t0(kT0 * 1000);
+    const EpochMillis t0 = MillisSinceEpoch(kT0 * 1000);
     EXPECT_EQ(store->ReserveHostSlot("item.jd.com", t0, milliseconds(5000)), t0);
     EXPECT_EQ(store->ReserveHostSlot("item.jd.com", t0, milliseconds(5000)),
               t0 + milliseconds(5000));

@@ -370,7 +370,7 @@ TEST_P(StoreSuite, AnAlertIsClaimedForTheDesktopOnce) {
         ids.push_back(alert.id);
     }
     ASSERT_EQ(ids.size(), 3u);
-    const EpochMillis at(kT0 * 1000 + 250);
+    const EpochMillis at = MillisSinceEpoch(kT0 * 1000 + 250);
 
     EXPECT_TRUE(store->ClaimAlertsShown({}, kShownByProgram, at).empty());
     // Unknown ids claim nothing; the answer is ascending whatever the order asked.
@@ -407,7 +407,7 @@ TEST_P(StoreSuite, RacingClaimsShareTheAlertsWithoutOverlap) {
     const auto claimOneByOne = [&store](const std::vector<std::int64_t>& order, const char* by,
                                         std::vector<std::int64_t>& claimed) {
         for (const std::int64_t id : order) {
-            for (const std::int64_t got : store->ClaimAlertsShown({id}, by, EpochMillis(1))) {
+            for (const std::int64_t got : store->ClaimAlertsShown({id}, by, MillisSinceEpoch(1))) {
                 claimed.push_back(got);
             }
         }
@@ -523,7 +523,7 @@ TEST_P(StoreSuite, AHoldOnShowingReadsAsNotShownAndEndsShownOrLetGo) {
     std::vector<std::int64_t> ids;
     for (const AlertNotice& alert : store->ReadAlerts(0, 10)) ids.push_back(alert.id);
     ASSERT_EQ(ids.size(), 3u);
-    const EpochMillis at(kT0 * 1000 + 500);
+    const EpochMillis at = MillisSinceEpoch(kT0 * 1000 + 500);
 
     EXPECT_TRUE(store->HoldAlertForShowing(ids[0], kShownByDesktopChannel));
     EXPECT_TRUE(store->HoldAlertForShowing(ids[0], kShownByDesktopChannel));  // its own, again
@@ -618,7 +618,7 @@ TEST_P(StoreSuite, TakingOverEndsWhatAnEarlierProcessLeft) {
     EXPECT_TRUE(store->ClaimDueDeliveries({"webhook"}, kT0 + 6, 10, "new", kLease).empty());
 
     EXPECT_EQ(store->RegisterChannels(Registration("new", {"webhook"}, kT0 + 6, true)), 1);
-    EXPECT_EQ(store->ClaimAlertsShown({id}, kShownByProgram, EpochMillis(kT0 * 1000)),
+    EXPECT_EQ(store->ClaimAlertsShown({id}, kShownByProgram, MillisSinceEpoch(kT0 * 1000)),
               std::vector<std::int64_t>{id});
     EXPECT_EQ(store->ClaimDueDeliveries({"webhook"}, kT0 + 7, 10, "new", kLease).size(), 1u);
     RaiseAlerts(*store, Key(Shop::Jd, "2"), 1, kT0 + 10);
