@@ -1,5 +1,6 @@
 #include "service/api/WatchJson.h"
 
+#include "service/core/EnumNames.h"
 #include "service/watch/WatchTexts.h"
 
 namespace prixolo::service {
@@ -24,19 +25,14 @@ void WriteDated(JsonWriter& json, const std::optional<DatedPrice>& dated) {
     json.EndObject();
 }
 
-const char* HealthName(WatchHealth health) {
-    switch (health) {
-        case WatchHealth::Ok:
-            return "ok";
-        case WatchHealth::Failing:
-            return "failing";
-        case WatchHealth::Gone:
-            return "gone";
-        case WatchHealth::ShopOff:
-            return "shop_off";
-    }
-    return "";
-}
+constexpr NamedValue<WatchHealth> kHealthNames[] = {
+    {WatchHealth::Ok, "ok"},
+    {WatchHealth::Failing, "failing"},
+    {WatchHealth::Gone, "gone"},
+    {WatchHealth::ShopOff, "shop_off"},
+};
+
+const char* HealthName(WatchHealth health) { return NameIn(kHealthNames, health); }
 
 // The fields an item and a watch share, in the object already begun.
 void WriteItemFields(JsonWriter& json, const ItemSummary& item) {

@@ -1,32 +1,33 @@
 #include "service/core/Outcome.h"
 
+#include <iterator>
+
+#include "service/core/EnumNames.h"
+
 namespace prixolo::service {
 
+namespace {
+
+constexpr NamedValue<CollectOutcome> kOutcomeNames[] = {
+    {CollectOutcome::Ok, "ok"},
+    {CollectOutcome::Empty, "empty"},
+    {CollectOutcome::NetworkError, "network_error"},
+    {CollectOutcome::Blocked, "blocked"},
+    {CollectOutcome::Gone, "gone"},
+    {CollectOutcome::Disabled, "disabled"},
+    {CollectOutcome::Refused, "refused"},
+};
+static_assert(std::size(kOutcomeNames) == std::size(kAllOutcomes), "every outcome has its name");
+
+}  // namespace
+
 const char* OutcomeName(CollectOutcome outcome) {
-    switch (outcome) {
-        case CollectOutcome::Ok:
-            return "ok";
-        case CollectOutcome::Empty:
-            return "empty";
-        case CollectOutcome::NetworkError:
-            return "network_error";
-        case CollectOutcome::Blocked:
-            return "blocked";
-        case CollectOutcome::Gone:
-            return "gone";
-        case CollectOutcome::Disabled:
-            return "disabled";
-        case CollectOutcome::Refused:
-            return "refused";
-    }
-    return "unknown";
+    const char* name = NameIn(kOutcomeNames, outcome);
+    return *name ? name : "unknown";
 }
 
 std::optional<CollectOutcome> OutcomeFromName(const std::string& name) {
-    for (const CollectOutcome outcome : kAllOutcomes) {
-        if (name == OutcomeName(outcome)) return outcome;
-    }
-    return std::nullopt;
+    return ValueIn(kOutcomeNames, name);
 }
 
 }  // namespace prixolo::service

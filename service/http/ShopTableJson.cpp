@@ -1,24 +1,20 @@
 #include "service/http/ShopTableJson.h"
 
 #include "service/api/JsonWriter.h"
+#include "service/core/EnumNames.h"
 #include "service/shops/Shops.h"
 
 namespace prixolo::service {
 namespace {
 
-const char* ItemPathName(ItemPath path) {
-    switch (path) {
-        case ItemPath::IdParameter:
-            return "id_parameter";
-        case ItemPath::DigitsPage:
-            return "digits_page";
-        case ItemPath::AsinPage:
-            return "asin_page";
-        case ItemPath::ShopCodeDigitsPage:
-            return "shop_code_digits_page";
-    }
-    return "";
-}
+constexpr NamedValue<ItemPath> kItemPathNames[] = {
+    {ItemPath::IdParameter, "id_parameter"},
+    {ItemPath::DigitsPage, "digits_page"},
+    {ItemPath::AsinPage, "asin_page"},
+    {ItemPath::ShopCodeDigitsPage, "shop_code_digits_page"},
+};
+
+const char* ItemPathName(ItemPath path) { return NameIn(kItemPathNames, path); }
 
 void WriteSources(JsonWriter& json, std::string_view name, const FieldRule& rule) {
     json.Key(name).BeginArray();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "service/api/AlertJson.h"
+#include "service/core/EnumNames.h"
 #include "service/notify/AlertMessage.h"
 #include "service/notify/HeaderEncoding.h"
 
@@ -33,17 +34,13 @@ std::string WithoutTrailingSlash(std::string url) {
     return url;
 }
 
-const char* FormatName(WebhookFormat format) {
-    switch (format) {
-        case WebhookFormat::Json:
-            return "json";
-        case WebhookFormat::Ntfy:
-            return "ntfy";
-        case WebhookFormat::Gotify:
-            return "gotify";
-    }
-    return "";
-}
+constexpr NamedValue<WebhookFormat> kFormatNames[] = {
+    {WebhookFormat::Json, "json"},
+    {WebhookFormat::Ntfy, "ntfy"},
+    {WebhookFormat::Gotify, "gotify"},
+};
+
+const char* FormatName(WebhookFormat format) { return NameIn(kFormatNames, format); }
 
 // FNV-1a, 64 bits: the same on every machine and in every version, as a stored name must be.
 std::string Fingerprint(const std::string& text) {

@@ -1,26 +1,27 @@
 #include "service/watch/AlertKind.h"
 
+#include <iterator>
+
+#include "service/core/EnumNames.h"
+
 namespace prixolo::service {
 
-std::string_view AlertKindName(AlertKind kind) {
-    switch (kind) {
-        case AlertKind::BelowTarget:
-            return "below_target";
-        case AlertKind::PriceDrop:
-            return "price_drop";
-        case AlertKind::BackInStock:
-            return "back_in_stock";
-        case AlertKind::LowestEver:
-            return "lowest_ever";
-    }
-    return "";
-}
+namespace {
+
+constexpr NamedValue<AlertKind> kAlertKindNames[] = {
+    {AlertKind::BelowTarget, "below_target"},
+    {AlertKind::PriceDrop, "price_drop"},
+    {AlertKind::BackInStock, "back_in_stock"},
+    {AlertKind::LowestEver, "lowest_ever"},
+};
+static_assert(std::size(kAlertKindNames) == std::size(kAllAlertKinds), "every kind has its name");
+
+}  // namespace
+
+std::string_view AlertKindName(AlertKind kind) { return NameIn(kAlertKindNames, kind); }
 
 std::optional<AlertKind> AlertKindFromName(std::string_view name) {
-    for (const AlertKind kind : kAllAlertKinds) {
-        if (AlertKindName(kind) == name) return kind;
-    }
-    return std::nullopt;
+    return ValueIn(kAlertKindNames, name);
 }
 
 }  // namespace prixolo::service
