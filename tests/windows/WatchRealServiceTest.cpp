@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -397,6 +398,76 @@ TEST_F(WatchRealServiceTest, AlertsRaisedWhileTheProgramWasClosedAreToldAtItsSta
                   QStringLiteral("已降到目标价"));
         EXPECT_EQ(alertTable->model()->index(row, 4).data().toString(), QStringLiteral("未读"));
     }
+    form.reset();
+}
+
+// A session bus of the test's own with no notification service on it: the service's desktop
+// channel finds the bus, and every notification it tries fails.
+class BusWithoutNotifications {
+  public:
+    BusWithoutNotifications() {
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
+        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
+            address_ = daemon_.readLine().trimmed();
+    }
+    ~BusWithoutNotifications() {
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+    QByteArray Address() const { return address_; }
+
+  private:
+    QProcess daemon_;
+    QByteArray address_;
+};
+
+// The same with the service's desktop channel on, on a desktop where its notifications fail: the
+// program still tells both, and claims them.
+TEST_F(WatchRealServiceTest, AlertsTheDesktopChannelFailedToShowAreToldByTheProgram) {
+    QSettings().remove(QStringLiteral("Alerts"));
+    BusWithoutNotifications bus;
+    ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
+    const QByteArray busBefore = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+    const auto restore = qScopeGuard([&] {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", busBefore);
+        QSettings().remove(QStringLiteral("Alerts"));
+    });
+    StartService({"--interval", "1", "--notify", "desktop"});
+    const int port = service_->Port();
+    const std::string jd = std::string("http://item.jd.com/") + testing::fake_items::kJd + ".html";
+    const std::string old =
+        std::string("http://item.jd.com/") + testing::fake_items::kJd2016 + ".html";
+    ASSERT_EQ(PutWatchWithTarget(port, jd, "4599.00"), 201);
+    ASSERT_EQ(PutWatchWithTarget(port, old, "1200.00"), 201);
+    shop_.SetJdPrice(449900);
+    ASSERT_TRUE(WaitUntil([&] { return CountAlerts(port, "below_target") == 2; }))
+        << "the service did not raise both alerts in time";
+
+    // The channel tries at once after the look and fails; a failed notification claims nothing.
+    QTest::qWait(2000);
+    EXPECT_EQ(CountShownAlerts(port), 0) << BodyOf(HttpGet(port, "/api/v1/alerts"));
+
+    auto form = ShowMainWindowOnTheService();
+    form->StartWatchBackground({});
+    const auto told = [] {
+        QWidget* popup = TopLevel("AlertPopup");
+        auto* text = popup ? popup->findChild<QLabel*>(QStringLiteral("AlertPopupText")) : nullptr;
+        return text ? text->text().count(QStringLiteral("已降到目标价")) : 0;
+    };
+    // The minute's fetches, without the minute, until both are told.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            bool answered = false;
+            form->Watches().FetchAlertsNow([&answered] { answered = true; });
+            WaitUntil([&] { return answered; });
+            return told() == 2;
+        },
+        60'000))
+        << told() << " told; " << BodyOf(HttpGet(port, "/api/v1/alerts"));
+    EXPECT_EQ(CountShownAlerts(port), 2) << "claimed by the program";
     form.reset();
 }
 
