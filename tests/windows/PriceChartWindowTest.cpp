@@ -9,11 +9,14 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -227,9 +230,9 @@ TEST_F(PriceChartWindowTest, ThePeriodChoiceNarrowsTheSummary) {
         return today.addDays(-daysAgo).toString(QStringLiteral("yyyy年MM月dd日"));
     };
     SetRecord(QString(QStringLiteral(R"({"Title":"\u5c0f\u7c73","Price":"150.00","Prices":[[)") +
-               day(200) + QStringLiteral(",100.00],[") + day(120) + QStringLiteral(",300.00],[") +
-               day(60) + QStringLiteral(",200.00],[") + day(10) +
-               QStringLiteral(R"(,150.00]]},"x":1})"))
+                      day(200) + QStringLiteral(",100.00],[") + day(120) +
+                      QStringLiteral(",300.00],[") + day(60) + QStringLiteral(",200.00],[") +
+                      day(10) + QStringLiteral(R"(,150.00]]},"x":1})"))
                   .toStdString());
     LookUp();
     ClickTrendButton();
@@ -262,6 +265,37 @@ TEST_F(PriceChartWindowTest, ThePeriodChoiceNarrowsTheSummary) {
         period->setCurrentText(c.choice);
         EXPECT_EQ(summary->text(), c.summary) << c.choice.toStdString();
         EXPECT_EQ(summary->accessibleName(), summary->text());
+    }
+}
+
+// The dates under the chart, as the chart draws them.
+QStringList DateLabels(QGraphicsView& chart) {
+    QStringList dates;
+    for (QGraphicsItem* item : chart.scene()->items()) {
+        QString text;
+        if (auto* rich = dynamic_cast<QGraphicsTextItem*>(item)) text = rich->toPlainText();
+        if (auto* plain = dynamic_cast<QGraphicsSimpleTextItem*>(item)) text = plain->text();
+        if (item->isVisible() && text.contains(u'月')) dates.append(text);
+    }
+    return dates;
+}
+
+// Each date under the time axis once, for one point as for a few days.
+TEST_F(PriceChartWindowTest, TheTimeAxisLabelsEachDateOnce) {
+    for (const std::string record :
+         {std::string(R"({"Title":"\u5c0f\u7c73","Price":"9","Prices":[[1500000000,9]]},"x":1})"),
+          std::string(R"({"Title":"\u5c0f\u7c73","Price":"9","Prices":[[1500000000,9],)"
+                      R"([1500086400,8]]},"x":1})")}) {
+        SetRecord(record);
+        LookUp();
+        ClickTrendButton();
+        auto* chart = ChartWindow()->findChild<QGraphicsView*>();
+        ASSERT_NE(chart, nullptr);
+        QTest::qWait(50);
+        const QStringList dates = DateLabels(*chart);
+        EXPECT_FALSE(dates.isEmpty());
+        EXPECT_EQ(QSet<QString>(dates.begin(), dates.end()).size(), dates.size())
+            << dates.join(u' ').toStdString();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QValueAxis>
 
+#include "pricing/LastReached.h"
 #include "windows/chart/StepLine.h"
 
 namespace prixolo {
@@ -124,12 +125,12 @@ void PriceChartWidget::SetPoints(const std::vector<ChartPoint>& points) {
     xy_.reserve(samples_.size());
     for (const Sample& sample : samples_) xy_.push_back(sample.xy);
 
-    // The lowest point is the first at the lowest amount in the record, as the summary names it.
+    // The lowest point is the one that last reached the lowest amount, as the summary names it.
     lowest_->clear();
-    const auto lowest = std::min_element(
-        points.begin(), points.end(),
-        [](const ChartPoint& a, const ChartPoint& b) { return a.amount < b.amount; });
-    if (lowest != points.end()) lowest_->append(placement.Ms(lowest->seconds), lowest->amount);
+    const auto lowest = pricing::LowestLastReached(
+        samples_, [](const Sample& s) { return s.seconds; },
+        [](const Sample& s) { return std::optional<double>(s.xy.y()); });
+    if (lowest) lowest_->append(placement.Ms(lowest->at), lowest->price);
 
     SetRanges();
     columns_ = 0;
@@ -155,7 +156,19 @@ void PriceChartWidget::SetRanges() {
     }
     double left = xy_.front().x();
     double right = xy_.back().x();
-    if (right - left < 1) left -= kMsPerDay / 2.0, right += kMsPerDay / 2.0;
+    // A single moment spans the days around it, so each date is labelled once; otherwise a
+    // little room on both sides keeps a marker on the first or the newest point whole.
+    if (right - left < kMsPerDay) {
+        left -= kMsPerDay;
+        right += kMsPerDay;
+    } else {
+        const double room = std::max((right - left) * 0.03, kMsPerDay / 4.0);
+        left -= room;
+        right += room;
+    }
+    // No more ticks than days, so no date is labelled twice.
+    const double days = (right - left) / kMsPerDay;
+    timeAxis_->setTickCount(std::clamp(static_cast<int>(days) + 1, 2, 4));
     const auto [low, high] = std::minmax_element(
         xy_.begin(), xy_.end(), [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
     // Room above and below, so the line and the marker do not touch the frame.
