@@ -3,61 +3,38 @@
 #include <stdexcept>
 #include <utility>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QPluginLoader>
-#include <QStringList>
 
+#include "windows/ModuleLoader.h"
 #include "windows/SponsorBrowserModule.h"
 
 namespace prixolo {
 namespace {
 
-struct LoadedModule {
-    SponsorBrowserModule* module = nullptr;
-    QString error;
-};
-
-QStringList ModuleCandidates() {
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    const QString file = QStringLiteral(PRIXOLO_BROWSER_MODULE_FILE);
-    return {programDir.filePath(file),
-            programDir.filePath(QStringLiteral(PRIXOLO_BROWSER_MODULE_FROM_BIN "/") + file)};
-}
-
-LoadedModule LoadModule() {
-    LoadedModule loaded;
-    for (const QString& path : ModuleCandidates()) {
-        if (!QFileInfo::exists(path)) continue;
-        // Kept loaded for the rest of the process: its widgets live until the program ends.
-        QPluginLoader loader(path);
-        loaded.module = qobject_cast<SponsorBrowserModule*>(loader.instance());
-        if (loaded.module) return loaded;
-        loaded.error = loader.errorString();
-    }
-    if (loaded.error.isEmpty())
-        loaded.error =
-            QStringLiteral("%1 not found").arg(QStringLiteral(PRIXOLO_BROWSER_MODULE_FILE));
-    return loaded;
-}
-
 const LoadedModule& Module() {
-    static const LoadedModule loaded = LoadModule();
+    static const LoadedModule loaded = LoadModule(
+        QStringLiteral(PRIXOLO_BROWSER_MODULE_FILE),
+        QStringLiteral(PRIXOLO_BROWSER_MODULE_FROM_BIN), [](const QString& path, QString& error) {
+            // A Qt plugin, whose one object is the module.
+            QPluginLoader loader(path);
+            auto* module = qobject_cast<SponsorBrowserModule*>(loader.instance());
+            if (!module) error = loader.errorString();
+            return static_cast<void*>(module);
+        });
     return loaded;
 }
 
 }  // namespace
 
-bool SponsorBrowserAvailable() { return Module().module != nullptr; }
+bool SponsorBrowserAvailable() { return Module().entry != nullptr; }
 
 std::unique_ptr<SponsorBrowser> CreateSponsorBrowser(QWidget& parent,
                                                      SponsorBrowser::Events events) {
     const LoadedModule& loaded = Module();
-    if (!loaded.module)
-        throw std::runtime_error("The web browser cannot be started: " +
-                                 loaded.error.toStdString());
-    return loaded.module->Create(parent, std::move(events));
+    if (!loaded.entry) {
+        throw std::runtime_error(ModuleLoadFailure(QStringLiteral("网页浏览组件"), loaded.error));
+    }
+    return static_cast<SponsorBrowserModule*>(loaded.entry)->Create(parent, std::move(events));
 }
 
 }  // namespace prixolo

@@ -4,46 +4,21 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QStringList>
 
+#include "windows/ModuleLoader.h"
+
 namespace prixolo {
-namespace {
-
-struct LoadedModule {
-    CreateWatchDeskFunction create = nullptr;
-    QString error;
-};
-
-LoadedModule LoadModule() {
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    const QString file = QStringLiteral(PRIXOLO_WATCH_MODULE_FILE);
-    const QStringList candidates = {
-        programDir.filePath(file),
-        programDir.filePath(QStringLiteral(PRIXOLO_WATCH_MODULE_FROM_BIN "/") + file)};
-    LoadedModule loaded;
-    for (const QString& path : candidates) {
-        if (!QFileInfo::exists(path)) continue;
-        // Never unloaded: its windows and its network access live until the program ends.
-        QLibrary library(path);
-        loaded.create =
-            reinterpret_cast<CreateWatchDeskFunction>(library.resolve(kCreateWatchDeskSymbol));
-        if (loaded.create) return loaded;
-        loaded.error = library.errorString();
-    }
-    if (loaded.error.isEmpty()) loaded.error = QStringLiteral("找不到 %1").arg(file);
-    return loaded;
-}
-
-}  // namespace
 
 std::unique_ptr<WatchDesk> CreateWatchDesk(const WatchDeskSetup& setup) {
-    static const LoadedModule loaded = LoadModule();
-    if (!loaded.create)
-        throw std::runtime_error(
-            QStringLiteral("无法载入关注组件: %1").arg(loaded.error).toUtf8().toStdString());
-    std::unique_ptr<WatchDesk> desk(loaded.create(setup));
+    static const LoadedModule loaded =
+        LoadModuleEntry(QStringLiteral(PRIXOLO_WATCH_MODULE_FILE),
+                        QStringLiteral(PRIXOLO_WATCH_MODULE_FROM_BIN), kCreateWatchDeskSymbol);
+    if (!loaded.entry) {
+        throw std::runtime_error(ModuleLoadFailure(QStringLiteral("关注组件"), loaded.error));
+    }
+    const auto create = reinterpret_cast<CreateWatchDeskFunction>(loaded.entry);
+    std::unique_ptr<WatchDesk> desk(create(setup));
     if (!desk) throw std::runtime_error("无法创建关注组件");
     return desk;
 }
