@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Takes docs/price-chart.png: the trend chart window of a lookup against a local fake price
-# service (half a year of daily prices), on an Xvfb display.
+# Takes the trend chart window of a lookup against a local fake price service (half a year of
+# daily prices up to today), on an Xvfb display:
+#   docs/price-chart.png          the whole history (全部, the default)
+#   docs/price-chart-period.png   近90天 chosen
+#   docs/price-chart-saved.png    the picture 保存图片 writes for 近90天: title, period, chart, lines
 #
 #   scripts/chart-screenshot.sh [BUILD_DIR]
 #
@@ -21,15 +24,18 @@ trap cleanup EXIT
 
 # The fake service answers every query with the same record and serves no switch file.
 python3 - "$work/port" <<'PY' &
-import http.server, math, sys
+import http.server, math, sys, time
 points = []
+# Wall-clock seconds (local time read as UTC), the last day today.
+now = time.time() - time.timezone
+first = int(now // 86400 - 181) * 86400
 price = 2999.0
 for day in range(182):
     if day in (20, 61, 95, 140, 171):
         price -= (300, 150, -200, 400, -100)[(20, 61, 95, 140, 171).index(day)]
     if day % 30 == 12:
         price -= 50
-    points.append("[%d,%.2f]" % (1688169600 + day * 86400 + 36000, price))
+    points.append("[%d,%.2f]" % (first + day * 86400 + 36000, price))
 record = ('{"Title":"\\u5c0f\\u7c73\\u624b\\u673a","Price":"%.2f","Prices":[%s]},'
           '"LargeImageUrl":"","x":1}' % (price, ",".join(points))).encode()
 class Service(http.server.BaseHTTPRequestHandler):
@@ -54,3 +60,7 @@ mkdir -p docs
 xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM "$child" \
     --sponsor-host "$host" --price-host "$host" --lookup "https://item.jd.com/100012043978.html" \
     --chart-screenshot "$PWD/docs/price-chart.png"
+xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM "$child" \
+    --sponsor-host "$host" --price-host "$host" --lookup "https://item.jd.com/100012043978.html" \
+    --chart-period 近90天 --chart-screenshot "$PWD/docs/price-chart-period.png" \
+    --saved-chart-picture "$PWD/docs/price-chart-saved.png"

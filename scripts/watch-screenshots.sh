@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Takes the watch list's pictures on an Xvfb display, against a local fake price service that
-# answers lookups and /api/v1/ (three watched items, one raised then cut):
+# answers lookups and /api/v1/ (three watched items, one raised then cut, three alerts):
 #   docs/watch-buttons.png        the main window with 关注 and 我的关注 after a lookup
-#   docs/watch-list.png           the window 我的关注
+#   docs/watch-list.png           the window 我的关注, with 提醒记录 under the list
 #   docs/price-chart-verdict.png  the trend chart with the verdict lines and the rise and cut marked
 #
 #   scripts/watch-screenshots.sh [BUILD_DIR]
@@ -59,6 +59,17 @@ watches = [
     watch("taobao:652233445566", "https://item.taobao.com/item.htm?id=652233445566", "机械键盘 87键 茶轴",
           None, "329.00", dated(12, 299), "280.00", plain),
 ]
+def alert(number, d, key, title, link, kind, old, new, shown):
+    return {"id": number, "at": iso(start + d * day + 3600 * number), "key": key, "title": title,
+            "link": link, "kind": kind, "old_price": old, "new_price": new, "shown": shown}
+alerts = [
+    alert(1, 70, "jd:100012043978", "小米手机 12GB+256GB", "https://item.jd.com/100012043978.html",
+          "lowest_ever", "2799.00", "2599.00", True),
+    alert(2, 115, "jd:100012043978", "小米手机 12GB+256GB", "https://item.jd.com/100012043978.html",
+          "price_drop", "3199.00", "2699.00", True),
+    alert(3, 118, "taobao:652233445566", "机械键盘 87键 茶轴",
+          "https://item.taobao.com/item.htm?id=652233445566", "price_drop", "329.00", "299.00", False),
+]
 class Service(http.server.BaseHTTPRequestHandler):
     def answer(self, status, body, kind="application/json"):
         self.send_response(status)
@@ -74,7 +85,7 @@ class Service(http.server.BaseHTTPRequestHandler):
         if self.path.startswith("/api/v1/watches"):
             return self.answer(200, json.dumps({"watches": watches}).encode())
         if self.path.startswith("/api/v1/alerts"):
-            return self.answer(200, b'{"alerts":[]}')
+            return self.answer(200, json.dumps({"alerts": alerts}).encode())
         self.answer(404, b"")
     def log_message(self, *args):
         pass

@@ -123,7 +123,7 @@ WatchListWindow::WatchListWindow(WatchServiceClient& client, PictureCache* pictu
         split->setChildrenCollapsible(false);
         split->addWidget(table_);
         split->addWidget(MakeAlertPanel());
-        split->setStretchFactor(0, 3);
+        split->setStretchFactor(0, 2);
         split->setStretchFactor(1, 1);
         layout->addWidget(split, 1);
     } else {
@@ -186,7 +186,7 @@ QWidget* WatchListWindow::MakeAlertPanel() {
     alertTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     alertTable_->setWordWrap(false);
     alertTable_->verticalHeader()->hide();
-    alertTable_->horizontalHeader()->resizeSection(kAlertTimeColumn, 150);
+    alertTable_->horizontalHeader()->resizeSection(kAlertTimeColumn, 170);
     alertTable_->horizontalHeader()->resizeSection(kAlertItemColumn, 260);
     alertTable_->horizontalHeader()->resizeSection(kAlertPriceColumn, 200);
     alertTable_->horizontalHeader()->setStretchLastSection(true);
@@ -203,6 +203,11 @@ QWidget* WatchListWindow::MakeAlertPanel() {
     connect(alertTable_, &QTableView::clicked, this, &WatchListWindow::ChooseAlert);
     connect(alertTable_, &QTableView::activated, this, &WatchListWindow::ChooseAlert);
     connect(alerts_, &AlertLog::Changed, this, &WatchListWindow::ShowUnreadCount);
+    // Times and kinds whole: the item's title takes what is left.
+    connect(alertModel_, &QAbstractItemModel::modelReset, this, [this] {
+        for (int column : {kAlertTimeColumn, kAlertKindColumn, kAlertPriceColumn})
+            alertTable_->resizeColumnToContents(column);
+    });
     ShowUnreadCount();
     return panel;
 }

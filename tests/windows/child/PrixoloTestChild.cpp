@@ -18,6 +18,8 @@
 //                              a picture afterwards
 //   --chart-screenshot PATH    after the lookup, open the trend chart, then save a picture of
 //                              the screen where the chart window is as PATH and end the program
+//   --chart-period TEXT     with --chart-screenshot: the period chosen first ("近90天")
+//   --saved-chart-picture PATH with --chart-screenshot: then save the chart's picture as PATH
 //   --main-screenshot PATH     after the lookup, save a picture of the main window as PATH
 //   --busy-screenshot PATH     after the lookup, press the query button again and, while that
 //                              lookup runs, save a picture of the main window as PATH; then end
@@ -37,6 +39,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -56,6 +59,7 @@
 
 #include "lookup/HostSettings.h"
 #include "windows/MainWindow.h"
+#include "windows/PriceChartWindow.h"
 #include "windows/SponsorWindow.h"
 #include "windows/Startup.h"
 
@@ -69,6 +73,8 @@ struct Options {
     std::string priceHost;
     std::string lookup;
     std::string chartScreenshot;
+    std::string chartPeriod;
+    std::string savedChartPicture;
     std::string mainScreenshot;
     std::string busyScreenshot;
     std::string watchListScreenshot;
@@ -251,10 +257,18 @@ class Driver : public QObject {
 
     void TakeChartScreenshot() {
         mainWindow_->findChild<QPushButton*>(QStringLiteral("Button2"))->click();
+        if (auto* chart = mainWindow_->findChild<PriceChartWindow*>()) {
+            if (auto* period = chart->findChild<QComboBox*>(QStringLiteral("PeriodChoice"));
+                period && !options_.chartPeriod.empty())
+                period->setCurrentText(QString::fromStdString(options_.chartPeriod));
+        }
         QTimer::singleShot(kScreenshotDelayMs, this, [this] {
-            QWidget* chart = mainWindow_->findChild<QWidget*>(QStringLiteral("PriceChartWindow"));
+            auto* chart = mainWindow_->findChild<PriceChartWindow*>();
             if (chart && SaveScreenOf(*chart, options_.chartScreenshot))
                 std::cout << "chart-screenshot " << options_.chartScreenshot << std::endl;
+            if (chart && !options_.savedChartPicture.empty() &&
+                chart->SaveChartImage(QString::fromStdString(options_.savedChartPicture)))
+                std::cout << "saved-chart-picture " << options_.savedChartPicture << std::endl;
             QCoreApplication::quit();
         });
     }
@@ -287,6 +301,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.lookup = argv[++i];
         } else if (name == "--chart-screenshot" && hasValue) {
             options.chartScreenshot = argv[++i];
+        } else if (name == "--chart-period" && hasValue) {
+            options.chartPeriod = argv[++i];
+        } else if (name == "--saved-chart-picture" && hasValue) {
+            options.savedChartPicture = argv[++i];
         } else if (name == "--busy-screenshot" && hasValue) {
             options.busyScreenshot = argv[++i];
         } else if (name == "--main-screenshot" && hasValue) {
@@ -313,6 +331,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: " << argv[0]
                   << " --sponsor-host HOST [--after-sponsor-load close|click]"
                      " [--price-host HOST] [--lookup LINK] [--chart-screenshot PATH]"
+                     " [--chart-period TEXT] [--saved-chart-picture PATH]"
                      " [--main-screenshot PATH] [--busy-screenshot PATH] [--watch-list-screenshot "
                      "PATH] [--watch-background]"
                      " [--close-main-when-shown]\n";
