@@ -21,18 +21,6 @@ bool VisibleAscii(std::string_view text) {
     return true;
 }
 
-// Equal texts of equal length, in time that depends only on the lengths.
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    }
-    // volatile: the loop must not be cut short at the first difference.
-    const volatile unsigned char result = difference;
-    return result == 0;
-}
-
 }  // namespace
 
 bool IsLoopbackHost(const std::string& host) { return IsLoopbackAddress(host); }
@@ -53,7 +41,7 @@ std::string ReadApiToken(const std::string& path) {
     return token;
 }
 
-bool CarriesBearerToken(std::string_view authorization, std::string_view token) {
+std::optional<std::string_view> BearerTokenOf(std::string_view authorization) {
     // The scheme's name is case-insensitive; the token is not.
     const std::string_view scheme = authorization.substr(0, kBearer.size());
     if (scheme.size() != kBearer.size() ||
@@ -61,9 +49,25 @@ bool CarriesBearerToken(std::string_view authorization, std::string_view token) 
             return std::tolower(static_cast<unsigned char>(a)) ==
                    std::tolower(static_cast<unsigned char>(b));
         })) {
-        return false;
+        return std::nullopt;
     }
-    return SameText(authorization.substr(kBearer.size()), token);
+    return authorization.substr(kBearer.size());
+}
+
+bool SameTextInConstantTime(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    // volatile: the loop must not be cut short at the first difference.
+    const volatile unsigned char result = difference;
+    return result == 0;
+}
+
+bool CarriesBearerToken(std::string_view authorization, std::string_view token) {
+    const std::optional<std::string_view> carried = BearerTokenOf(authorization);
+    return carried && SameTextInConstantTime(*carried, token);
 }
 
 bool ApiAccess::Allows(std::string_view authorization) const {

@@ -31,6 +31,11 @@ std::string ReadApiToken(const std::string& path);
 // True when the Authorization header's value is "Bearer <token>" with exactly this token,
 // compared in constant time.
 bool CarriesBearerToken(std::string_view authorization, std::string_view token);
+// The token of an Authorization header's value "Bearer <token>" (the scheme's name in any case);
+// nothing for any other value.
+std::optional<std::string_view> BearerTokenOf(std::string_view authorization);
+// Equal texts of equal length, in time that depends only on the lengths.
+bool SameTextInConstantTime(std::string_view a, std::string_view b);
 
 class ApiAccess {
   public:

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "service/core/Sha256.h"
 #include "service/http/ApiAccess.h"
 
 namespace prixolo::service {
@@ -59,13 +60,15 @@ std::optional<std::string> BrowserPairing::Pair(const std::string& origin, const
     }
     wrongCodes_ = 0;
     std::string token = NewBrowserToken();
-    store_.PairBrowser(PairedBrowser{origin, token, now});
+    store_.PairBrowser(PairedBrowser{origin, Sha256Hex(token), now});
     return token;
 }
 
 bool BrowserPairing::Admits(const std::string& origin, std::string_view authorization) {
+    const std::optional<std::string_view> token = BearerTokenOf(authorization);
+    if (!token) return false;
     const std::optional<PairedBrowser> paired = store_.ReadPairedBrowser(origin);
-    return paired && CarriesBearerToken(authorization, paired->token);
+    return paired && SameTextInConstantTime(Sha256Hex(*token), paired->tokenSha256);
 }
 
 }  // namespace prixolo::service

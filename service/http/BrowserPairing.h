@@ -2,8 +2,9 @@
 
 // Pairing the browser helper with this service. The program (or `prixolo-service pair`) asks for
 // a one-time code and shows it; the user types it into the helper, which hands it back from its
-// extension origin and gets a token it keeps. From then on a request carrying that origin is let
-// in only with that token. Web pages cannot send an extension's Origin, and another extension
+// extension origin and gets a token it keeps. The token is given out once, in that answer; the
+// store keeps only its SHA-256. From then on a request carrying that origin is let in only with
+// that token. Web pages cannot send an extension's Origin, and another extension
 // cannot pair without the code; after a few wrong codes every outstanding code is dropped.
 
 #include <mutex>
@@ -36,7 +37,8 @@ class BrowserPairing {
 
     // A new code, valid for kPairingCodeLifetime from `now`.
     std::string IssueCode(Seconds now);
-    // The token for `origin` when `code` is outstanding; nothing when it is not.
+    // A new token for `origin` when `code` is outstanding; nothing when it is not. Only its
+    // digest is kept, so this is the one time it is told.
     std::optional<std::string> Pair(const std::string& origin, const std::string& code,
                                     Seconds now);
     // True when `origin` is paired and the Authorization header carries its token.

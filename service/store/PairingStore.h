@@ -2,7 +2,8 @@
 
 // The store's side of pairing a browser helper with this service: one-time codes, which the
 // program or `prixolo-service pair` asks for and the helper hands back, and the helpers paired,
-// each by the Origin its browser sends and the token it was given. Kept in the database, so a
+// each by the Origin its browser sends and the SHA-256 of the token it was given: the token
+// itself is never kept, so a copy of the database lets no one in. Kept in the database, so a
 // pairing outlives restarts and every instance on a shared database knows it.
 
 #include <optional>
@@ -13,8 +14,8 @@
 namespace prixolo::service {
 
 struct PairedBrowser {
-    std::string origin;  // "chrome-extension://<id>"
-    std::string token;
+    std::string origin;       // "chrome-extension://<id>"
+    std::string tokenSha256;  // Sha256Hex of the token
     Seconds pairedAt = 0;
 };
 
@@ -28,7 +29,7 @@ class PairingStore {
     virtual bool TakePairingCode(const std::string& code, Seconds now) = 0;
     // Forgets every outstanding code (after too many wrong guesses).
     virtual void DropPairingCodes() = 0;
-    // Pairs the origin with the token, replacing the token it had.
+    // Pairs the origin with the token's digest, replacing the one it had.
     virtual void PairBrowser(const PairedBrowser& browser) = 0;
     virtual std::optional<PairedBrowser> ReadPairedBrowser(const std::string& origin) = 0;
 };

@@ -32,17 +32,19 @@ void SqliteStore::DropPairingCodes() {
 
 void SqliteStore::PairBrowser(const PairedBrowser& browser) {
     Write([&] {
-        SqliteStatement pair(writer_,
-                             "INSERT OR REPLACE INTO paired_browser(origin, token, paired_at)"
-                             " VALUES (?, ?, ?)");
-        pair.Bind(1, browser.origin).Bind(2, browser.token).Bind(3, browser.pairedAt).Run();
+        SqliteStatement pair(
+            writer_,
+            "INSERT OR REPLACE INTO paired_browser(origin, token_sha256, paired_at)"
+            " VALUES (?, ?, ?)");
+        pair.Bind(1, browser.origin).Bind(2, browser.tokenSha256).Bind(3, browser.pairedAt).Run();
     });
 }
 
 std::optional<PairedBrowser> SqliteStore::ReadPairedBrowser(const std::string& origin) {
     ReaderLease reader = Reader();
     SqliteStatement row(*reader,
-                        "SELECT origin, token, paired_at FROM paired_browser WHERE origin = ?");
+                        "SELECT origin, token_sha256, paired_at FROM paired_browser"
+                        " WHERE origin = ?");
     row.Bind(1, origin);
     if (!row.Step()) return std::nullopt;
     return PairedBrowser{row.Text(0), row.Text(1), row.Int(2)};

@@ -169,7 +169,7 @@ CREATE TABLE pairing_code(
   expires_at INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE paired_browser(
   origin TEXT PRIMARY KEY,
-  token TEXT NOT NULL,
+  token_sha256 TEXT NOT NULL,
   paired_at INTEGER NOT NULL) WITHOUT ROWID;
 )sql",
 };

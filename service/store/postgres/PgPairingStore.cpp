@@ -32,17 +32,18 @@ void PgStore::DropPairingCodes() {
 void PgStore::PairBrowser(const PairedBrowser& browser) {
     WithConnection([&](PgConnection& connection) {
         connection.Exec(
-            "INSERT INTO paired_browser(origin, token, paired_at) VALUES ($1, $2, $3)"
-            " ON CONFLICT (origin) DO UPDATE SET token = excluded.token,"
+            "INSERT INTO paired_browser(origin, token_sha256, paired_at) VALUES ($1, $2, $3)"
+            " ON CONFLICT (origin) DO UPDATE SET token_sha256 = excluded.token_sha256,"
             " paired_at = excluded.paired_at",
-            {browser.origin, browser.token, browser.pairedAt});
+            {browser.origin, browser.tokenSha256, browser.pairedAt});
     });
 }
 
 std::optional<PairedBrowser> PgStore::ReadPairedBrowser(const std::string& origin) {
     const PgResult rows = WithConnection([&](PgConnection& connection) {
         return connection.Exec(
-            "SELECT origin, token, paired_at FROM paired_browser WHERE origin = $1", {origin});
+            "SELECT origin, token_sha256, paired_at FROM paired_browser WHERE origin = $1",
+            {origin});
     });
     if (rows.Rows() == 0) return std::nullopt;
     return PairedBrowser{rows.Text(0, 0), rows.Text(0, 1), rows.Int64(0, 2)};

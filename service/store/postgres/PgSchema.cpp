@@ -164,7 +164,7 @@ CREATE TABLE pairing_code(
     expires_at bigint NOT NULL);
 CREATE TABLE paired_browser(
     origin text PRIMARY KEY,
-    token text NOT NULL,
+    token_sha256 text NOT NULL,
     paired_at bigint NOT NULL);
 )sql"},
     };

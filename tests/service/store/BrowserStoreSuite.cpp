@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "service/core/Sha256.h"
+#include "service/http/BrowserPairing.h"
 #include "tests/service/store/StoreSuite.h"
 
 namespace prixolo::service {
@@ -100,19 +102,53 @@ TEST_P(StoreSuite, PairingCodesAreTakenOnceBeforeTheyExpire) {
 
 TEST_P(StoreSuite, APairedBrowserOutlivesARestartAndPairingAgainReplacesItsToken) {
     const std::string origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
+    const std::string first(64, 'a');
+    const std::string second(64, 'b');
     {
         auto store = Open();
         EXPECT_FALSE(store->ReadPairedBrowser(origin));
-        store->PairBrowser(PairedBrowser{origin, "first-token", kT0});
+        store->PairBrowser(PairedBrowser{origin, first, kT0});
     }
     auto store = Open();
     ASSERT_TRUE(store->ReadPairedBrowser(origin));
-    EXPECT_EQ(store->ReadPairedBrowser(origin)->token, "first-token");
-    store->PairBrowser(PairedBrowser{origin, "second-token", kT0 + 5});
+    EXPECT_EQ(store->ReadPairedBrowser(origin)->tokenSha256, first);
+    store->PairBrowser(PairedBrowser{origin, second, kT0 + 5});
     const PairedBrowser paired = *store->ReadPairedBrowser(origin);
-    EXPECT_EQ(paired.token, "second-token");
+    EXPECT_EQ(paired.tokenSha256, second);
     EXPECT_EQ(paired.pairedAt, kT0 + 5);
     EXPECT_FALSE(store->ReadPairedBrowser("chrome-extension://pppppppppppppppppppppppppppppppp"));
+}
+
+// Whoever reads the database (a backup, a shared server's other users) learns no token that
+// would let them in.
+TEST_P(StoreSuite, APairingKeepsNoTokenOnlyItsDigest) {
+    const std::string origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
+    std::string token;
+    {
+        auto store = Open();
+        BrowserPairing pairing(*store);
+        token = pairing.Pair(origin, pairing.IssueCode(kT0), kT0).value_or("");
+        ASSERT_EQ(token.size(), 64u);
+    }
+    auto store = Open();
+    const PairedBrowser row = *store->ReadPairedBrowser(origin);
+    EXPECT_EQ(row.tokenSha256, Sha256Hex(token));
+
+    BrowserPairing pairing(*store);
+    EXPECT_TRUE(pairing.Admits(origin, "Bearer " + token)) << "after a restart";
+    EXPECT_TRUE(pairing.Admits(origin, "bearer " + token));
+    const std::string refused[] = {"Bearer " + row.tokenSha256, "Bearer " + token.substr(1), token,
+                                   "Bearer " + token + "0", ""};
+    for (const std::string& authorization : refused) {
+        EXPECT_FALSE(pairing.Admits(origin, authorization)) << authorization;
+    }
+    EXPECT_FALSE(
+        pairing.Admits("chrome-extension://pppppppppppppppppppppppppppppppp", "Bearer " + token));
+
+    const std::string again = pairing.Pair(origin, pairing.IssueCode(kT0 + 1), kT0 + 1).value();
+    EXPECT_NE(again, token);
+    EXPECT_FALSE(pairing.Admits(origin, "Bearer " + token)) << "pairing again replaces it";
+    EXPECT_TRUE(pairing.Admits(origin, "Bearer " + again));
 }
 
 }  // namespace prixolo::service
