@@ -22,11 +22,17 @@ target_sources(prixolo PRIVATE ${CMAKE_BINARY_DIR}/prixolo.rc ${PRIXOLO_ICON_FIL
 set_target_properties(prixolo PROPERTIES WIN32_EXECUTABLE ON)
 
 set(PRIXOLO_WINDOWS_FOLDER ${CMAKE_BINARY_DIR}/Prixolo-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR})
+# The price service and its shop rules go beside the program, where it starts the service from.
+set(service_files)
+if(TARGET prixolo-service)
+    set(service_files $<TARGET_FILE:prixolo-service> ${PROJECT_SOURCE_DIR}/service/rules/shops.toml)
+endif()
 add_custom_target(prixolo_windows_folder
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/windows-deploy.sh
             ${CMAKE_SYSTEM_PROCESSOR} ${PRIXOLO_WINDOWS_PREFIX} ${PRIXOLO_WINDOWS_FOLDER}
             $<TARGET_FILE:prixolo> $<TARGET_FILE:prixolo_browser> $<TARGET_FILE:prixolo_chart>
-            $<TARGET_FILE:prixolo_watch_module>
+            $<TARGET_FILE:prixolo_watch_module> ${service_files}
     DEPENDS prixolo prixolo_browser prixolo_chart prixolo_watch_module
+            $<$<TARGET_EXISTS:prixolo-service>:prixolo-service>
     COMMENT "The folder ${PRIXOLO_WINDOWS_FOLDER} and its zip"
     VERBATIM)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Prixolo for Windows from Debian alone: the libraries (scripts/windows-toolchain.sh,
-# cached in ~/.cache/prixolo-windows), then the program and its modules with the preset
-# windows-ARCH, then the self-contained folder and its zip:
+# Builds Prixolo for Windows from Debian alone: the libraries (scripts/windows-toolchain.sh and,
+# for the price service, scripts/windows-service-libs.sh, cached in ~/.cache/prixolo-windows),
+# then the program, its modules and prixolo-service.exe with the preset windows-ARCH, then the
+# self-contained folder and its zip:
 #     build-windows-ARCH/Prixolo-<version>-ARCH/   and   build-windows-ARCH/Prixolo-<version>-ARCH.zip
 #
 #   scripts/windows-build.sh [i686|x86_64] [TARGET...]
@@ -14,6 +15,8 @@ arch=${1:-i686}
 shift || true
 source scripts/build-jobs.sh
 prefix=$(bash scripts/windows-toolchain.sh "$arch" | tail -n 1)
-cmake --preset "windows-$arch" -DPRIXOLO_WINDOWS_PREFIX="$prefix" >&2
+service_prefix=$(bash scripts/windows-service-libs.sh "$arch" | tail -n 1)
+cmake --preset "windows-$arch" -DPRIXOLO_WINDOWS_PREFIX="$prefix" \
+    -DPRIXOLO_WINDOWS_SERVICE_PREFIX="$service_prefix" >&2
 cmake --build --preset "windows-$arch" --target prixolo_windows_folder "$@" >&2
 echo "$prefix"

@@ -5,12 +5,15 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
-#include <unistd.h>
 
 #include "service/answer/LookupAnswers.h"
 #include "service/collect/HttpPageFetcher.h"
 #include "service/collect/ShopRules.h"
+#include "service/core/InstanceName.h"
 #include "service/core/Log.h"
 #include "service/core/StoreError.h"
 #include "service/daemon/DatabaseLock.h"
@@ -36,12 +39,6 @@ constexpr int kAnswerThreads = 8;
 
 // The deliveries' lines: attempts that failed, channels given up or left out.
 void LogLine(const std::string& line) { Log(LogLevel::Warning, line); }
-
-std::string InstanceName() {
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    return std::string(host) + ":" + std::to_string(getpid());
-}
 
 // Delivery of the alerts on the operator's channels, its retries on `clock`; what the channels
 // send is dated by `wallClock`. Also without any channel: it keeps alerts from being queued for
@@ -69,6 +66,14 @@ std::unique_ptr<AlertDelivery> MakeAlertDelivery(const ServeOptions& options, De
 }  // namespace
 
 std::string DefaultRulesPath() {
+#ifdef _WIN32
+    // The Windows folder and installer put the rules beside the program.
+    wchar_t program[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, program, sizeof program / sizeof program[0]);
+    const std::filesystem::path beside =
+        std::filesystem::path(std::wstring(program, length)).parent_path() / L"shops.toml";
+    if (length > 0 && std::filesystem::exists(beside)) return beside.u8string();
+#endif
     for (const char* candidate : {PRIXOLO_INSTALLED_RULES, PRIXOLO_SOURCE_RULES}) {
         if (std::filesystem::exists(candidate)) return candidate;
     }

@@ -7,6 +7,14 @@
 #include <iostream>
 #include <sstream>
 #include <type_traits>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h:
+#include <shellapi.h>
+
+#include "service/core/WidePath.h"
+#endif
 
 #include "service/admin/AdminCommands.h"
 #include "service/admin/Serve.h"
@@ -246,9 +254,34 @@ std::optional<int> RunBackgroundCommand(const BackgroundCommandLine& background)
     return std::nullopt;
 }
 
+#ifdef _WIN32
+// The arguments in UTF-8: Windows hands main() the ANSI code page's form, which loses what that
+// code page lacks (a path under a user folder named 张三).
+std::vector<std::string> Utf8Arguments() {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    std::vector<std::string> utf8 = Utf8Arguments();
+    std::vector<char*> utf8Pointers;
+    for (std::string& argument : utf8) utf8Pointers.push_back(argument.data());
+    utf8Pointers.push_back(nullptr);
+    if (!utf8.empty()) {
+        argc = static_cast<int>(utf8.size());
+        argv = utf8Pointers.data();
+    }
+    // The console shows UTF-8 as it is written.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     CLI::App app{kProgramPrefix + std::string("价格历史服务, 回答价格查询并定时从商店收集价格")};
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("prixolo-service ") + PRIXOLO_VERSION,

@@ -1,6 +1,10 @@
 #include "service/collect/TextDecoding.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <memory>
@@ -66,6 +70,25 @@ std::string FromUtf8(std::string_view bytes) {
     return text;
 }
 
+#ifdef _WIN32
+
+// Through the system's GB18030 code page; what it cannot take it gives as U+FFFD itself.
+std::string FromGb18030(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    constexpr UINT kGb18030 = 54936;
+    const int input = static_cast<int>(bytes.size());
+    const int size = MultiByteToWideChar(kGb18030, 0, bytes.data(), input, nullptr, 0);
+    if (size <= 0) return FromUtf8(bytes);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(kGb18030, 0, bytes.data(), input, wide.data(), size);
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+    return text;
+}
+
+#else
+
 struct IconvCloser {
     void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
 };
@@ -100,6 +123,8 @@ std::string FromGb18030(std::string_view bytes) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
+
+#endif
 
 }  // namespace
 

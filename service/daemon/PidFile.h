@@ -32,6 +32,8 @@ void RemovePidFile(const std::string& path, pid_t pid);
 
 // True while the process exists and is not a zombie waiting for its parent.
 bool ProcessAlive(pid_t pid);
+// True when the process runs this program: a recycled pid may now belong to anything.
+bool IsServiceProgram(pid_t pid);
 
 // The claim to be the one background service of a pid file: a lock on PIDFILE.lock, taken before
 // the start. The background process inherits the descriptor and holds the lock for its life; the
@@ -43,16 +45,25 @@ class BackgroundClaim {
     // message when the lock file cannot be made.
     static std::optional<BackgroundClaim> Take(const std::string& pidFile);
     ~BackgroundClaim();
-    BackgroundClaim(BackgroundClaim&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    BackgroundClaim(BackgroundClaim&& other) noexcept : fd_(other.fd_) { other.fd_ = kNone; }
     BackgroundClaim& operator=(BackgroundClaim&& other) noexcept;
     BackgroundClaim(const BackgroundClaim&) = delete;
 
+#ifdef _WIN32
+    // A HANDLE. Windows has no fork: the background process takes the claim anew once the
+    // starting one lets go of it (see DetachWindows.cpp).
+    using Descriptor = void*;
+    static constexpr Descriptor kNone = nullptr;
+#else
+    using Descriptor = int;
+    static constexpr Descriptor kNone = -1;
+#endif
     // The descriptor the background process must keep open.
-    int Fd() const { return fd_; }
+    Descriptor Fd() const { return fd_; }
 
   private:
-    explicit BackgroundClaim(int fd) : fd_(fd) {}
-    int fd_;
+    explicit BackgroundClaim(Descriptor fd) : fd_(fd) {}
+    Descriptor fd_;
 };
 
 }  // namespace prixolo::service

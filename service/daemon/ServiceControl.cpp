@@ -1,6 +1,12 @@
 #include "service/daemon/ServiceControl.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "service/core/StopRequest.h"
+#else
 #include <signal.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -56,6 +62,18 @@ int StopService(const std::string& pidFile, std::chrono::milliseconds bound, std
         out << kProgramPrefix << "后台服务未运行" << std::endl;
         return kControlNotRunning;
     }
+#ifdef _WIN32
+    // The serve loop waits on its stop event as on SIGTERM elsewhere.
+    const HANDLE stopEvent =
+        OpenEventW(EVENT_MODIFY_STATE, FALSE, StopEventName(running->pid).c_str());
+    if (!stopEvent || !SetEvent(stopEvent)) {
+        err << "prixolo-service: 无法停止进程 " << running->pid << " (错误 " << GetLastError()
+            << ")" << std::endl;
+        if (stopEvent) CloseHandle(stopEvent);
+        return kControlFailed;
+    }
+    CloseHandle(stopEvent);
+#else
     if (kill(running->pid, SIGTERM) != 0) {
         if (errno == ESRCH) {
             out << kProgramPrefix << "后台服务未运行" << std::endl;
@@ -65,6 +83,7 @@ int StopService(const std::string& pidFile, std::chrono::milliseconds bound, std
             << std::endl;
         return kControlFailed;
     }
+#endif
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (ProcessAlive(running->pid)) {
         if (std::chrono::steady_clock::now() >= deadline) {

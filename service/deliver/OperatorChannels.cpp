@@ -23,8 +23,14 @@ std::string ReadConfigFile(const std::string& path) {
 }
 
 bool IsSocket(const std::string& path) {
+#ifdef _WIN32
+    // No desktop channel here, so no session bus socket to look for.
+    (void)path;
+    return false;
+#else
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+#endif
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include "service/http/ConnectionLimit.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 
 namespace prixolo::service {
 
 std::size_t ConnectionCap(std::size_t wanted) {
+#ifdef _WIN32
+    // Winsock sockets are not bounded by a descriptor table.
+    return wanted;
+#else
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
     if (limit.rlim_cur < limit.rlim_max) {
@@ -21,6 +27,7 @@ std::size_t ConnectionCap(std::size_t wanted) {
                                        ? descriptors - kDescriptorsForTheRest
                                        : descriptors / 2;
     return std::max<std::size_t>(1, std::min(wanted, forClients));
+#endif
 }
 
 bool ConnectionLimit::Admit(const std::shared_ptr<LimitedConnection>& connection) {

@@ -12,6 +12,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
+#ifdef _WIN32
+#include <boost/asio/windows/object_handle.hpp>
+#endif
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
@@ -22,6 +25,11 @@
 #include <stdexcept>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "service/core/StopRequest.h"
+#endif
 #include "service/http/ConnectionLimit.h"
 
 namespace prixolo::service {
@@ -345,6 +353,27 @@ void HttpServer::Start() {
     }
 }
 
+#ifdef _WIN32
+// Ctrl+C and Ctrl+Break from a console, or `stop` raising this process's stop event. There is no
+// hang-up on Windows: a changed rules file takes a restart.
+void HttpServer::RunUntilSignalled(const std::function<void()>& onReady,
+                                   const std::function<void()>&) {
+    asio::io_context signals;
+    asio::signal_set set(signals, SIGINT, SIGBREAK);
+    set.async_wait([&](beast::error_code error, int) {
+        if (!error) signals.stop();
+    });
+    HANDLE event =
+        CreateEventW(nullptr, TRUE, FALSE, StopEventName(GetCurrentProcessId()).c_str());
+    if (!event) throw std::runtime_error("cannot create the stop event");
+    asio::windows::object_handle stopEvent(signals, event);  // owns and closes it
+    stopEvent.async_wait([&](beast::error_code error) {
+        if (!error) signals.stop();
+    });
+    onReady();
+    signals.run();
+}
+#else
 void HttpServer::RunUntilSignalled(const std::function<void()>& onReady,
                                    const std::function<void()>& onHangUp) {
     asio::io_context signals;
@@ -360,6 +389,7 @@ void HttpServer::RunUntilSignalled(const std::function<void()>& onReady,
     onReady();
     signals.run();
 }
+#endif
 
 void HttpServer::Stop() {
     if (!impl_ || impl_->threads.empty()) return;

@@ -10,7 +10,9 @@
 #include "service/core/SecretFile.h"
 #include "service/core/Url.h"
 #include "service/notify/CurlHandles.h"
+#ifdef PRIXOLO_WITH_DESKTOP_CHANNEL
 #include "service/notify/DesktopChannel.h"
+#endif
 #include "service/shops/Loopback.h"
 
 namespace prixolo::service {
@@ -185,6 +187,10 @@ SmtpSettings SmtpFrom(const ChannelFields& fields) {
 ChannelSettings ChannelFrom(const ChannelFields& fields) {
     const std::string type = Required(fields, "type");
     if (type == "desktop") {
+#ifndef PRIXOLO_WITH_DESKTOP_CHANNEL
+        Refuse(fields, "there is no desktop channel here: the program's tray shows the alerts; "
+                       "use webhook or smtp");
+#endif
         OnlyKnownKeys(fields, {"type"});
         return DesktopSettings{};
     }
@@ -286,7 +292,13 @@ std::unique_ptr<NotifyChannel> MakeNotifyChannel(const ChannelSettings& settings
     if (const auto* smtp = std::get_if<SmtpSettings>(&settings)) {
         return std::make_unique<SmtpChannel>(*smtp, clock);
     }
+#ifdef PRIXOLO_WITH_DESKTOP_CHANNEL
     return std::make_unique<DesktopChannel>();
+#else
+    // The program's tray shows the alerts here; the desktop channel's settings are refused when
+    // read (see ChannelFrom), so none reaches this.
+    return nullptr;
+#endif
 }
 
 }  // namespace prixolo::service

@@ -1,9 +1,8 @@
 #include "service/schedule/Scheduler.h"
 
-#include <unistd.h>
-
 #include <iostream>
 
+#include "service/core/InstanceName.h"
 #include "service/core/Log.h"
 #include "service/schedule/PoliteFetcher.h"
 
@@ -15,12 +14,6 @@ namespace {
 constexpr std::chrono::milliseconds kIdlePoll(1000);
 // After a store error, a worker rests this long before trying again.
 constexpr std::chrono::milliseconds kStoreErrorRest(2000);
-
-std::string InstanceName() {
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    return std::string(host) + ":" + std::to_string(getpid());
-}
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "service/store/SqliteStore.h"
+#ifdef PRIXOLO_WITH_POSTGRES
 #include "service/store/postgres/PgStore.h"
+#endif
 
 namespace prixolo::service {
 
@@ -17,6 +19,12 @@ const std::string kSqlitePrefix = "sqlite:";
 const std::string kPostgresPrefixes[] = {"postgresql://", "postgres://"};
 
 std::string DataHome() {
+#ifdef _WIN32
+    // %LOCALAPPDATA%: the user's own machine-local data, as UTF-8.
+    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local) {
+        return std::filesystem::path(local).u8string();
+    }
+#endif
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg) return xdg;
     const char* home = std::getenv("HOME");
@@ -27,7 +35,11 @@ std::string DataHome() {
 
 std::string DefaultDatabase() { return kSqlitePrefix + DataDirectory() + "/prices.sqlite"; }
 
+#ifdef _WIN32
+std::string DataDirectory() { return DataHome() + "/Prixolo"; }
+#else
 std::string DataDirectory() { return DataHome() + "/prixolo"; }
+#endif
 
 std::string SqliteFileOf(const std::string& database) {
     if (database.compare(0, kSqlitePrefix.size(), kSqlitePrefix) != 0) return {};
@@ -58,7 +70,11 @@ std::unique_ptr<Store> OpenStore(const std::string& database, const HostSettings
     }
     for (const std::string& prefix : kPostgresPrefixes) {
         if (database.compare(0, prefix.size(), prefix) == 0) {
+#ifdef PRIXOLO_WITH_POSTGRES
             return std::make_unique<PgStore>(database, hosts);
+#else
+            throw StoreError("这个版本只用 SQLite 数据库 (sqlite:路径); PostgreSQL 留给服务器上的服务");
+#endif
         }
     }
     throw StoreError("不认识的数据库: " + database + " (应为 sqlite:路径 或 postgresql://...)");

@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "service/shops/Loopback.h"
 
 namespace prixolo::watch {
@@ -73,6 +77,12 @@ void ServiceStarter::Launch() {
 
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::MergedChannels);
+#ifdef _WIN32
+    // The service is a console program: started from the window, it must not open a console.
+    process_->setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
+        arguments->flags |= CREATE_NO_WINDOW;
+    });
+#endif
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             Finish(Outcome::Failed, QStringLiteral("无法运行 ") + process_->program());
