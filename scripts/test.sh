@@ -25,3 +25,9 @@ bash scripts/fuzz.sh 30
 # Both suites run even when the first fails; the script fails when either did.
 bash scripts/with-postgres.sh bash -c \
     'status=0; ctest --preset default || status=1; ctest --preset asan || status=1; exit $status'
+# The price service for Windows under Wine, once the Windows build has made the shippable folder.
+if compgen -G "build-windows-i686/Prixolo-*-i686/prixolo-service.exe" >/dev/null; then
+    bash scripts/windows-service-check.sh i686
+else
+    echo "test.sh: no Windows build here, so the Windows price service is not checked under Wine"
+fi

@@ -9,13 +9,13 @@
 #include <windows.h>
 #endif
 
-
 #include "service/answer/LookupAnswers.h"
 #include "service/collect/HttpPageFetcher.h"
 #include "service/collect/ShopRules.h"
 #include "service/core/InstanceName.h"
 #include "service/core/Log.h"
 #include "service/core/StoreError.h"
+#include "service/core/Utf8Path.h"
 #include "service/daemon/DatabaseLock.h"
 #include "service/deliver/AlertDelivery.h"
 #include "service/deliver/OperatorChannels.h"
@@ -82,7 +82,7 @@ std::string DefaultRulesPath() {
 
 ServeOptions WithAbsolutePaths(ServeOptions options) {
     const auto absolute = [](std::string& path) {
-        if (!path.empty()) path = std::filesystem::absolute(path).string();
+        if (!path.empty()) path = TextOf(std::filesystem::absolute(PathOf(path)));
     };
     absolute(options.rules);
     absolute(options.apiTokenFile);

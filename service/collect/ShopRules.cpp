@@ -13,6 +13,7 @@
 #include "service/collect/TextHelpers.h"
 #include "service/collect/TextPattern.h"
 #include "service/collect/UrlTemplate.h"
+#include "service/core/Utf8Path.h"
 
 namespace prixolo::service {
 namespace {
@@ -222,7 +223,7 @@ class RulesReader {
 };
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(PathOf(path), std::ios::binary);
     if (!file) throw RulesError(path + ": cannot be read");
     std::string text;
     char buffer[8192];

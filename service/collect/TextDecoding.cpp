@@ -81,7 +81,8 @@ std::string FromGb18030(std::string_view bytes) {
     if (size <= 0) return FromUtf8(bytes);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(kGb18030, 0, bytes.data(), input, wide.data(), size);
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
     return text;

@@ -30,7 +30,8 @@ std::string ReadSecretFile(const std::string& path, std::size_t largest) {
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         throw SecretFileError("是符号链接, 请直接给出文件");
     }
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY || GetFileType(file.handle) != FILE_TYPE_DISK) {
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ||
+        GetFileType(file.handle) != FILE_TYPE_DISK) {
         throw SecretFileError("不是普通文件");
     }
     const unsigned long long size =

@@ -240,8 +240,8 @@ bool StartBackgroundProcess(HANDLE report) {
                             std::to_wstring(reinterpret_cast<std::uintptr_t>(report)).c_str());
     PROCESS_INFORMATION started{};
     const bool ok = CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE,
-                                   DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP |
-                                       CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                                   DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW |
+                                       EXTENDED_STARTUPINFO_PRESENT,
                                    nullptr, nullptr, &startup.StartupInfo, &started);
     SetEnvironmentVariableW(kReportVariable, nullptr);
     DeleteProcThreadAttributeList(attributes);
@@ -264,8 +264,10 @@ std::optional<HANDLE> StartReportHandle() {
 
 int ServeDetached(const ServiceRun& runService, const DetachSettings& givenSettings) {
     DetachSettings settings = givenSettings;
-    settings.pidFile = std::filesystem::absolute(std::filesystem::u8path(settings.pidFile)).u8string();
-    settings.logFile = std::filesystem::absolute(std::filesystem::u8path(settings.logFile)).u8string();
+    settings.pidFile =
+        std::filesystem::absolute(std::filesystem::u8path(settings.pidFile)).u8string();
+    settings.logFile =
+        std::filesystem::absolute(std::filesystem::u8path(settings.logFile)).u8string();
     if (const std::optional<HANDLE> report = StartReportHandle()) {
         return RunInBackground(runService, settings, *report);
     }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "service/core/InstanceName.h"
+#include "service/core/Utf8Path.h"
 #include "service/store/OpenStore.h"
 
 namespace prixolo::service {
@@ -14,7 +15,7 @@ namespace prixolo::service {
 namespace {
 
 std::optional<PidFileContent> ParsePidFile(const std::string& path) {
-    std::ifstream file(path);
+    std::ifstream file(PathOf(path));
     if (!file) return std::nullopt;
     PidFileContent content;
     std::string pidLine;
@@ -32,7 +33,6 @@ std::optional<PidFileContent> ParsePidFile(const std::string& path) {
     return content;
 }
 
-
 }  // namespace
 
 std::string DefaultPidFilePath() {
@@ -47,7 +47,7 @@ std::string DefaultPidFilePath() {
 }
 
 void WritePidFile(const std::string& path, const PidFileContent& content) {
-    const std::filesystem::path target(path);
+    const std::filesystem::path target = PathOf(path);
     std::error_code error;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
     if (error) {
@@ -56,21 +56,22 @@ void WritePidFile(const std::string& path, const PidFileContent& content) {
     }
     const std::string temporary = path + ".tmp" + std::to_string(ThisProcessId());
     {
-        std::ofstream file(temporary, std::ios::trunc);
+        std::ofstream file(PathOf(temporary), std::ios::trunc);
         file << content.pid << '\n' << content.listen << '\n' << content.database << '\n';
         file.flush();
         if (!file) throw std::runtime_error("无法写入 pid 文件 " + temporary);
     }
-    std::filesystem::rename(temporary, target, error);
+    std::filesystem::rename(PathOf(temporary), target, error);
     if (error) {
-        std::filesystem::remove(temporary, error);
+        std::filesystem::remove(PathOf(temporary), error);
         throw std::runtime_error("无法写入 pid 文件 " + path);
     }
 }
 
 std::optional<PidFileContent> ReadLivePidFile(const std::string& path) {
     std::optional<PidFileContent> content = ParsePidFile(path);
-    if (!content || !ProcessAlive(content->pid) || !IsServiceProgram(content->pid)) return std::nullopt;
+    if (!content || !ProcessAlive(content->pid) || !IsServiceProgram(content->pid))
+        return std::nullopt;
     return content;
 }
 
@@ -78,7 +79,7 @@ void RemovePidFile(const std::string& path, pid_t pid) {
     const std::optional<PidFileContent> content = ParsePidFile(path);
     if (!content || content->pid != pid) return;
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(PathOf(path), ignored);
 }
 
 }  // namespace prixolo::service

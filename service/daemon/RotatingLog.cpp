@@ -4,13 +4,15 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "service/core/Utf8Path.h"
+
 namespace prixolo::service {
 
 RotatingLog::RotatingLog(std::string path, std::uintmax_t mostBytes, int files)
     : path_(std::move(path)),
       mostBytes_(std::max<std::uintmax_t>(1, mostBytes)),
       files_(std::max(1, files)) {
-    const std::filesystem::path target(path_);
+    const std::filesystem::path target = PathOf(path_);
     std::error_code ignored;
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ignored);
@@ -18,10 +20,10 @@ RotatingLog::RotatingLog(std::string path, std::uintmax_t mostBytes, int files)
 }
 
 void RotatingLog::Open() {
-    file_.open(path_, std::ios::app | std::ios::binary);
+    file_.open(PathOf(path_), std::ios::app | std::ios::binary);
     if (!file_) throw std::runtime_error("无法打开日志文件 " + path_);
     std::error_code error;
-    size_ = std::filesystem::file_size(path_, error);
+    size_ = std::filesystem::file_size(PathOf(path_), error);
     if (error) size_ = 0;
 }
 
@@ -29,14 +31,14 @@ void RotatingLog::Rotate() {
     file_.close();
     std::error_code ignored;
     if (files_ == 1) {
-        std::filesystem::remove(path_, ignored);
+        std::filesystem::remove(PathOf(path_), ignored);
     } else {
-        std::filesystem::remove(path_ + "." + std::to_string(files_ - 1), ignored);
+        std::filesystem::remove(PathOf(path_ + "." + std::to_string(files_ - 1)), ignored);
         for (int n = files_ - 2; n >= 1; --n) {
-            std::filesystem::rename(path_ + "." + std::to_string(n),
-                                    path_ + "." + std::to_string(n + 1), ignored);
+            std::filesystem::rename(PathOf(path_ + "." + std::to_string(n)),
+                                    PathOf(path_ + "." + std::to_string(n + 1)), ignored);
         }
-        std::filesystem::rename(path_, path_ + ".1", ignored);
+        std::filesystem::rename(PathOf(path_), PathOf(path_ + ".1"), ignored);
     }
     Open();
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <variant>
 
+#include "service/core/Utf8Path.h"
+
 namespace prixolo::service {
 namespace {
 
@@ -13,7 +15,7 @@ namespace {
 constexpr std::size_t kLargestConfigFile = 1024 * 1024;
 
 std::string ReadConfigFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(PathOf(path), std::ios::binary);
     if (!file) throw NotifyConfigError(path + ": cannot be read");
     std::string text(kLargestConfigFile + 1, '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));

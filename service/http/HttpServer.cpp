@@ -363,8 +363,7 @@ void HttpServer::RunUntilSignalled(const std::function<void()>& onReady,
     set.async_wait([&](beast::error_code error, int) {
         if (!error) signals.stop();
     });
-    HANDLE event =
-        CreateEventW(nullptr, TRUE, FALSE, StopEventName(GetCurrentProcessId()).c_str());
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, StopEventName(GetCurrentProcessId()).c_str());
     if (!event) throw std::runtime_error("cannot create the stop event");
     asio::windows::object_handle stopEvent(signals, event);  // owns and closes it
     stopEvent.async_wait([&](beast::error_code error) {

@@ -188,8 +188,9 @@ ChannelSettings ChannelFrom(const ChannelFields& fields) {
     const std::string type = Required(fields, "type");
     if (type == "desktop") {
 #ifndef PRIXOLO_WITH_DESKTOP_CHANNEL
-        Refuse(fields, "there is no desktop channel here: the program's tray shows the alerts; "
-                       "use webhook or smtp");
+        Refuse(fields,
+               "there is no desktop channel here: the program's tray shows the alerts; "
+               "use webhook or smtp");
 #endif
         OnlyKnownKeys(fields, {"type"});
         return DesktopSettings{};

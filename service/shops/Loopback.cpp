@@ -1,7 +1,13 @@
 #include "service/shops/Loopback.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+// After winsock2.h:
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#endif
 
 #include <string>
 

@@ -5,6 +5,7 @@
 #include <regex>
 #include <system_error>
 
+#include "service/core/Utf8Path.h"
 #include "service/store/SqliteStore.h"
 #ifdef PRIXOLO_WITH_POSTGRES
 #include "service/store/postgres/PgStore.h"
@@ -56,24 +57,25 @@ std::string ShownDatabase(const std::string& database) {
 
 std::unique_ptr<Store> OpenStore(const std::string& database, const HostSettings& hosts) {
     if (database.compare(0, kSqlitePrefix.size(), kSqlitePrefix) == 0) {
-        const std::filesystem::path path = database.substr(kSqlitePrefix.size());
+        const std::filesystem::path path = PathOf(database.substr(kSqlitePrefix.size()));
         if (path.empty()) throw StoreError("数据库路径为空: " + database);
         if (path.has_parent_path()) {
             std::error_code error;
             std::filesystem::create_directories(path.parent_path(), error);
             if (error) {
-                throw StoreError("无法创建数据库目录 " + path.parent_path().string() + ": " +
+                throw StoreError("无法创建数据库目录 " + TextOf(path.parent_path()) + ": " +
                                  error.message());
             }
         }
-        return std::make_unique<SqliteStore>(path.string(), hosts);
+        return std::make_unique<SqliteStore>(TextOf(path), hosts);
     }
     for (const std::string& prefix : kPostgresPrefixes) {
         if (database.compare(0, prefix.size(), prefix) == 0) {
 #ifdef PRIXOLO_WITH_POSTGRES
             return std::make_unique<PgStore>(database, hosts);
 #else
-            throw StoreError("这个版本只用 SQLite 数据库 (sqlite:路径); PostgreSQL 留给服务器上的服务");
+            throw StoreError(
+                "这个版本只用 SQLite 数据库 (sqlite:路径); PostgreSQL 留给服务器上的服务");
 #endif
         }
     }

@@ -79,9 +79,8 @@ void ServiceStarter::Launch() {
     process_->setProcessChannelMode(QProcess::MergedChannels);
 #ifdef _WIN32
     // The service is a console program: started from the window, it must not open a console.
-    process_->setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
-        arguments->flags |= CREATE_NO_WINDOW;
-    });
+    process_->setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments* arguments) { arguments->flags |= CREATE_NO_WINDOW; });
 #endif
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
