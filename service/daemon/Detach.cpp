@@ -23,17 +23,13 @@
 #include "service/core/TimeText.h"
 #include "service/daemon/PidFile.h"
 #include "service/daemon/RotatingLog.h"
+#include "service/daemon/StartReport.h"
 
 namespace prixolo::service {
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// What the background process tells the caller through the start pipe: one of these, a space
-// and the rest of the line.
-const std::string kListening = "listening";
-const std::string kFailed = "failed";
 
 void WriteAll(int fd, const std::string& text) {
     std::size_t sent = 0;
@@ -118,7 +114,7 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
         log.emplace(settings.logFile, settings.logBytes, settings.logFiles);
         if (pipe2(logPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     } catch (const std::exception& error) {
-        WriteAll(report, kFailed + " " + error.what() + "\n");
+        WriteAll(report, FailedLine(error.what()));
         return 1;
     }
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -134,10 +130,10 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
                                             const std::string& shownDatabase) {
         try {
             WritePidFile(settings.pidFile, {getpid(), listen, shownDatabase});
-            WriteAll(report, kListening + " " + std::to_string(getpid()) + " " + listen + "\n");
+            WriteAll(report, ListeningLine(getpid(), listen));
         } catch (const std::exception& error) {
             LogError() << error.what();
-            WriteAll(report, kFailed + " " + error.what() + "\n");
+            WriteAll(report, FailedLine(error.what()));
             kill(getpid(), SIGTERM);  // a service nobody can find or stop is of no use
         }
         close(report);
@@ -153,7 +149,7 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
     close(devNull);
     pump.Join();
     if (!reported) {
-        WriteAll(report, kFailed + " " + pump.LastLine() + "\n");
+        WriteAll(report, FailedLine(pump.LastLine()));
         close(report);
     }
     return code;
@@ -235,25 +231,7 @@ int ServeDetached(const ServiceRun& runService, const DetachSettings& givenSetti
     const std::string line = ReadReport(report[0], settings.startBound);
     close(report[0]);
 
-    if (line.compare(0, kListening.size() + 1, kListening + " ") == 0) {
-        // "listening PID HOST:PORT"
-        const std::string pidAndAddress = line.substr(kListening.size() + 1);
-        const std::size_t space = pidAndAddress.find(' ');
-        std::cout << kProgramPrefix << "已在后台启动, 进程 " << pidAndAddress.substr(0, space)
-                  << ", 正在监听 " << pidAndAddress.substr(space + 1) << ", 日志 "
-                  << settings.logFile << std::endl;
-        return 0;
-    }
-    if (line.compare(0, kFailed.size() + 1, kFailed + " ") == 0) {
-        std::string reason = line.substr(kFailed.size() + 1);
-        const std::string prefix = kProgramPrefix;
-        if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
-        LogError() << "后台服务没能启动: " << reason;
-        return 1;
-    }
-    LogError() << "后台服务在 " << settings.startBound.count() << " 秒内没有开始监听, 见日志 "
-               << settings.logFile;
-    return 1;
+    return ShowStartReport(line, settings);
 }
 
 }  // namespace prixolo::service

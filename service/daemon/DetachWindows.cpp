@@ -11,10 +11,13 @@
 #include <thread>
 
 #include "service/core/Clock.h"
+#include "service/core/Log.h"
+#include "service/core/TimeText.h"
 #include "service/core/WidePath.h"
 #include "service/daemon/Detach.h"
 #include "service/daemon/PidFile.h"
 #include "service/daemon/RotatingLog.h"
+#include "service/daemon/StartReport.h"
 
 // Windows has no fork: the calling process starts this program again with the same command line,
 // detached and without a console window, and hands it the write end of the start pipe through
@@ -28,8 +31,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 const wchar_t kReportVariable[] = L"PRIXOLO_SERVICE_START_REPORT";
-const std::string kListening = "listening";
-const std::string kFailed = "failed";
 // How long the background process waits for the caller to let go of the claim.
 constexpr std::chrono::seconds kClaimHandOver{10};
 
@@ -51,14 +52,7 @@ void WriteAll(HANDLE pipe, const std::string& text) {
     WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-std::string UtcStamp(EpochMillis at) {
-    const std::time_t now = static_cast<std::time_t>(ToSeconds(at));
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ ", &parts);
-    return text;
-}
+std::string UtcStamp(EpochMillis at) { return UtcTimeText(ToSeconds(at)) + " "; }
 
 // Copies what the process writes to stdout and stderr into the log, a time before each line,
 // until the write end is closed. Remembers the last line for the start report.
@@ -154,7 +148,7 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
         log.emplace(settings.logFile, settings.logBytes, settings.logFiles);
         if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) throw std::runtime_error("pipe failed");
     } catch (const std::exception& error) {
-        WriteAll(report, kFailed + " " + error.what() + "\n");
+        WriteAll(report, FailedLine(error.what()));
         CloseHandle(report);
         return 1;
     }
@@ -169,10 +163,10 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
                                             const std::string& shownDatabase) {
         try {
             WritePidFile(settings.pidFile, {pid, listen, shownDatabase});
-            WriteAll(report, kListening + " " + std::to_string(pid) + " " + listen + "\n");
+            WriteAll(report, ListeningLine(pid, listen));
         } catch (const std::exception& error) {
-            std::cerr << "prixolo-service: " << error.what() << std::endl;
-            WriteAll(report, kFailed + " " + error.what() + "\n");
+            LogError() << error.what();
+            WriteAll(report, FailedLine(error.what()));
             // A service nobody can find or stop is of no use.
             CloseHandle(report);
             std::exit(1);
@@ -190,7 +184,7 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
     SetStdHandle(STD_ERROR_HANDLE, nullptr);
     pump.Join();
     if (!reported) {
-        WriteAll(report, kFailed + " " + pump.LastLine() + "\n");
+        WriteAll(report, FailedLine(pump.LastLine()));
         CloseHandle(report);
     }
     return code;
@@ -276,23 +270,22 @@ int ServeDetached(const ServiceRun& runService, const DetachSettings& givenSetti
     try {
         claim = BackgroundClaim::Take(settings.pidFile);
     } catch (const std::exception& error) {
-        std::cerr << "prixolo-service: " << error.what() << std::endl;
+        LogError() << error.what();
         return 1;
     }
     if (const std::optional<PidFileContent> running = ReadLivePidFile(settings.pidFile)) {
-        std::cerr << "prixolo-service: 后台服务已在运行 (进程 " << running->pid << ", 监听 "
-                  << running->listen << ")" << std::endl;
+        LogError() << "后台服务已在运行 (进程 " << running->pid << ", 监听 " << running->listen
+                   << ")";
         return 1;
     }
     if (!claim) {
-        std::cerr << "prixolo-service: 另一个后台服务正在启动或运行 (见 " << settings.pidFile << ")"
-                  << std::endl;
+        LogError() << "另一个后台服务正在启动或运行 (见 " << settings.pidFile << ")";
         return 1;
     }
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
-        std::cerr << "prixolo-service: 无法创建管道" << std::endl;
+        LogError() << "无法创建管道";
         return 1;
     }
     Handle reading(readEnd);
@@ -303,30 +296,12 @@ int ServeDetached(const ServiceRun& runService, const DetachSettings& givenSetti
     CloseHandle(writeEnd);
     claim.reset();  // the background process takes it over
     if (!started) {
-        std::cerr << "prixolo-service: 无法创建后台进程: " << SystemMessage(GetLastError())
-                  << std::endl;
+        LogError() << "无法创建后台进程: " << SystemMessage(GetLastError());
         return 1;
     }
     const std::string line = ReadReport(reading.value, settings.startBound);
 
-    if (line.compare(0, kListening.size() + 1, kListening + " ") == 0) {
-        const std::string pidAndAddress = line.substr(kListening.size() + 1);
-        const std::size_t space = pidAndAddress.find(' ');
-        std::cout << "prixolo-service: 已在后台启动, 进程 " << pidAndAddress.substr(0, space)
-                  << ", 正在监听 " << pidAndAddress.substr(space + 1) << ", 日志 "
-                  << settings.logFile << std::endl;
-        return 0;
-    }
-    if (line.compare(0, kFailed.size() + 1, kFailed + " ") == 0) {
-        std::string reason = line.substr(kFailed.size() + 1);
-        const std::string prefix = "prixolo-service: ";
-        if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
-        std::cerr << "prixolo-service: 后台服务没能启动: " << reason << std::endl;
-        return 1;
-    }
-    std::cerr << "prixolo-service: 后台服务在 " << settings.startBound.count()
-              << " 秒内没有开始监听, 见日志 " << settings.logFile << std::endl;
-    return 1;
+    return ShowStartReport(line, settings);
 }
 
 }  // namespace prixolo::service

@@ -67,7 +67,7 @@ int StopService(const std::string& pidFile, std::chrono::milliseconds bound, std
     const HANDLE stopEvent =
         OpenEventW(EVENT_MODIFY_STATE, FALSE, StopEventName(running->pid).c_str());
     if (!stopEvent || !SetEvent(stopEvent)) {
-        err << "prixolo-service: 无法停止进程 " << running->pid << " (错误 " << GetLastError()
+        err << kProgramPrefix << "无法停止进程 " << running->pid << " (错误 " << GetLastError()
             << ")" << std::endl;
         if (stopEvent) CloseHandle(stopEvent);
         return kControlFailed;

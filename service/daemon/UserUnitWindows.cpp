@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "service/core/Log.h"
 #include "service/core/WidePath.h"
 #include "service/daemon/PidFile.h"
 #include "service/daemon/ServiceControl.h"
@@ -100,14 +101,14 @@ std::string UserUnitPath() {
 int EnableUserUnit(std::ostream& out, std::ostream& err) {
     const std::string path = UserUnitPath();
     if (path.empty() || !WriteShortcut(Wide(path), ThisProgram())) {
-        err << "prixolo-service: 无法在启动文件夹中写入快捷方式 " << path << std::endl;
+        err << kProgramPrefix << "无法在启动文件夹中写入快捷方式 " << path << std::endl;
         return kUnitFailed;
     }
     if (!ReadLivePidFile(DefaultPidFilePath()) && StartNow(ThisProgram()) != 0) {
-        err << "prixolo-service: 已写入 " << path << ", 但后台服务没能启动 (见日志)" << std::endl;
+        err << kProgramPrefix << "已写入 " << path << ", 但后台服务没能启动 (见日志)" << std::endl;
         return kUnitFailed;
     }
-    out << "prixolo-service: 已写入 " << path << " 并启动后台服务; 登录后自动运行" << std::endl;
+    out << kProgramPrefix << "已写入 " << path << " 并启动后台服务; 登录后自动运行" << std::endl;
     return 0;
 }
 
@@ -117,7 +118,7 @@ int DisableUserUnit(std::ostream& out, std::ostream& err) {
     if (stopped != kControlDone && stopped != kControlNotRunning) return kUnitFailed;
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::u8path(path), ignored);
-    out << "prixolo-service: 已停用并删除 " << path << std::endl;
+    out << kProgramPrefix << "已停用并删除 " << path << std::endl;
     return 0;
 }
 
