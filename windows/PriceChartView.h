@@ -18,6 +18,12 @@ struct DealMarks {
     double cutTo = 0;
 };
 
+// A stretch the item was out of stock, [from, to) in wall-clock seconds as the points have them.
+struct OutOfStock {
+    qint64 from = 0;
+    qint64 to = 0;
+};
+
 // The trend chart, seen without the chart library's own types, so that the library is loaded
 // only when the chart window first opens.
 class PriceChartView {
@@ -31,6 +37,8 @@ class PriceChartView {
     virtual void SetPoints(const std::vector<ChartPoint>& points) = 0;
     // Marks the rise (red) and the cut after it (green); no value takes the marks away.
     virtual void SetDealMarks(const std::optional<DealMarks>& marks) = 0;
+    // Shades the stretches the item was out of stock, marked "缺货"; none takes them away.
+    virtual void SetOutOfStock(const std::vector<OutOfStock>& stretches) = 0;
 };
 
 // The chart module's one entry: creates a chart inside parent, owned by it.

@@ -207,6 +207,7 @@ void PriceChartWindow::ShowDeal(const DealView& deal) {
     raisedThenCut_->setText(deal.raisedThenCutLine);
     raisedThenCut_->setVisible(!deal.raisedThenCutLine.isEmpty());
     chart_.SetDealMarks(deal.marks);
+    chart_.SetOutOfStock(deal.outOfStock);
 }
 
 void PriceChartWindow::Present() {

@@ -19,6 +19,8 @@ struct DealView {
     QString summaryLine;        // 历史最低价 ... 降价前7天最低价 ...
     QString raisedThenCutLine;  // empty unless the price was raised before the cut
     std::optional<DealMarks> marks;
+    // When the service saw the item out of stock; the record's points do not say.
+    std::vector<OutOfStock> outOfStock;
 };
 
 // What the watch list's side asks of the main window.

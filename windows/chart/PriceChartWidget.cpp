@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include <QAreaSeries>
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -133,6 +134,7 @@ void PriceChartWidget::SetPoints(const std::vector<ChartPoint>& points) {
     if (lowest) lowest_->append(placement.Ms(lowest->at), lowest->price);
 
     SetRanges();
+    ShadeOutOfStock();
     columns_ = 0;
     FitLineToPlot();
 }
@@ -144,6 +146,43 @@ void PriceChartWidget::SetDealMarks(const std::optional<DealMarks>& marks) {
     AxisPlacement placement;
     raise_->append(placement.Ms(marks->raisedAt), marks->raisedTo);
     cut_->append(placement.Ms(marks->cutAt), marks->cutTo);
+}
+
+void PriceChartWidget::SetOutOfStock(const std::vector<OutOfStock>& stretches) {
+    outOfStock_ = stretches;
+    ShadeOutOfStock();
+}
+
+void PriceChartWidget::ShadeOutOfStock() {
+    for (QAbstractSeries* shade : shades_) {
+        chart()->removeSeries(shade);
+        delete shade;
+    }
+    shades_.clear();
+    AxisPlacement placement;
+    const double low = amountAxis_->min();
+    const double high = amountAxis_->max();
+    for (const OutOfStock& stretch : outOfStock_) {
+        // A grey band over the whole height: no price was to be had then.
+        auto* upper = new QLineSeries();
+        auto* lower = new QLineSeries();
+        const double from = placement.Ms(stretch.from);
+        const double to = placement.Ms(stretch.to);
+        upper->append(from, high);
+        upper->append(to, high);
+        lower->append(from, low);
+        lower->append(to, low);
+        auto* band = new QAreaSeries(upper, lower);
+        upper->setParent(band);
+        lower->setParent(band);
+        band->setName(QStringLiteral("缺货"));
+        band->setColor(QColor(0x90, 0x90, 0x90, 0x50));
+        band->setBorderColor(Qt::transparent);
+        chart()->addSeries(band);
+        band->attachAxis(timeAxis_);
+        band->attachAxis(amountAxis_);
+        shades_.push_back(band);
+    }
 }
 
 void PriceChartWidget::SetRanges() {

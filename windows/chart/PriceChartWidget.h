@@ -7,6 +7,7 @@
 
 #include "windows/PriceChartView.h"
 
+class QAbstractSeries;
 class QDateTimeAxis;
 class QLineSeries;
 class QScatterSeries;
@@ -26,6 +27,7 @@ class PriceChartWidget : public QChartView, public PriceChartView {
     QWidget& Widget() override { return *this; }
     void SetPoints(const std::vector<ChartPoint>& points) override;
     void SetDealMarks(const std::optional<DealMarks>& marks) override;
+    void SetOutOfStock(const std::vector<OutOfStock>& stretches) override;
 
   protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -39,6 +41,7 @@ class PriceChartWidget : public QChartView, public PriceChartView {
 
     void FitLineToPlot();
     void SetRanges();
+    void ShadeOutOfStock();
 
     std::vector<Sample> samples_;  // in time order
     std::vector<QPointF> xy_;      // the same, as plotted
@@ -48,6 +51,8 @@ class PriceChartWidget : public QChartView, public PriceChartView {
     QScatterSeries* lowest_ = nullptr;
     QScatterSeries* raise_ = nullptr;
     QScatterSeries* cut_ = nullptr;
+    std::vector<OutOfStock> outOfStock_;
+    std::vector<QAbstractSeries*> shades_;
     QDateTimeAxis* timeAxis_ = nullptr;
     QValueAxis* amountAxis_ = nullptr;
 };

@@ -24,6 +24,22 @@ qint64 WallClockSeconds(const QDateTime& at) {
     return QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch();
 }
 
+std::vector<OutOfStock> OutOfStockStretches(const QVector<ItemPoint>& points,
+                                            const QDateTime& now) {
+    std::vector<OutOfStock> stretches;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (!points[i].price.isEmpty() || !points[i].at.isValid()) continue;
+        // A run of points without a price is one stretch, until the next price or now.
+        qsizetype next = i + 1;
+        while (next < points.size() && points[next].price.isEmpty()) ++next;
+        const QDateTime until = next < points.size() ? points[next].at : now;
+        if (until > points[i].at)
+            stretches.push_back({WallClockSeconds(points[i].at), WallClockSeconds(until)});
+        i = next - 1;
+    }
+    return stretches;
+}
+
 DealView DealViewOf(const Deal& deal) {
     DealView view;
     const QString lowestEver = deal.lowestEver

@@ -11,6 +11,8 @@
 namespace prixolo::watch {
 
 DealView DealViewOf(const Deal& deal);
+// The stretches without a price in the item's points (oldest first), the last one up to `now`.
+std::vector<OutOfStock> OutOfStockStretches(const QVector<ItemPoint>& points, const QDateTime& now);
 
 // A moment as the chart's points count it: the local wall-clock time read as UTC seconds.
 qint64 WallClockSeconds(const QDateTime& at);

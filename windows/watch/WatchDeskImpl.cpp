@@ -108,7 +108,10 @@ void WatchDeskImpl::FindWatchState(const QString& link, std::function<void(bool 
 
 void WatchDeskImpl::FetchDeal(const QString& link, std::function<void(const DealView&)> done) {
     client_->FindItem(link, [done = std::move(done)](auto found) {
-        done(found.Ok() && found.value ? DealViewOf(found.value->deal) : DealView{});
+        if (!found.Ok() || !found.value) return done(DealView{});
+        DealView view = DealViewOf(found.value->deal);
+        view.outOfStock = OutOfStockStretches(found.value->points, QDateTime::currentDateTimeUtc());
+        done(view);
     });
 }
 

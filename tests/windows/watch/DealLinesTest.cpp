@@ -69,5 +69,36 @@ TEST(DealLinesTest, MarksSitOnTheChartsWallClock) {
     EXPECT_EQ(WallClockSeconds(noon) % (24 * 60 * 60), 12 * 60 * 60);
 }
 
+// The stretches the service saw the item without a price become the chart's gaps.
+TEST(DealLinesTest, OutOfStockStretchesRunFromTheirFirstPointToTheNextPrice) {
+    const auto point = [](int day, const char* price) {
+        return ItemPoint{LocalNoon(2025, 12, day), QString::fromLatin1(price)};
+    };
+    const QDateTime now = LocalNoon(2025, 12, 20);
+    const auto at = [](int day) { return WallClockSeconds(LocalNoon(2025, 12, day)); };
+    struct Case {
+        const char* name;
+        QVector<ItemPoint> points;
+        std::vector<std::pair<qint64, qint64>> stretches;
+    } const cases[] = {
+        {"always priced", {point(1, "10.00"), point(5, "9.00")}, {}},
+        {"out and back", {point(1, "10.00"), point(3, ""), point(6, "9.00")}, {{at(3), at(6)}}},
+        {"a run of empty points is one stretch",
+         {point(1, "10.00"), point(3, ""), point(4, ""), point(6, "9.00")},
+         {{at(3), at(6)}}},
+        {"out of stock still", {point(1, "10.00"), point(8, "")}, {{at(8), at(20)}}},
+        {"two stretches",
+         {point(2, ""), point(4, "10.00"), point(9, ""), point(11, "9.00")},
+         {{at(2), at(4)}, {at(9), at(11)}}},
+        {"no points", {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<qint64, qint64>> got;
+        for (const OutOfStock& stretch : OutOfStockStretches(c.points, now))
+            got.emplace_back(stretch.from, stretch.to);
+        EXPECT_EQ(got, c.stretches) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace prixolo::watch
