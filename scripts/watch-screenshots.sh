@@ -3,7 +3,8 @@
 # answers lookups and /api/v1/ (three watched items, one raised then cut, three alerts):
 #   docs/watch-buttons.png        the main window with 关注 and 我的关注 after a lookup
 #   docs/watch-list.png           the window 我的关注, with 提醒记录 under the list
-#   docs/price-chart-verdict.png  the trend chart with the verdict lines and the rise and cut marked
+#   docs/price-chart-verdict.png  the trend chart with the verdict lines, the rise and cut marked
+#                                 and a stretch out of stock shaded
 #
 #   scripts/watch-screenshots.sh [BUILD_DIR]
 #
@@ -80,6 +81,12 @@ class Service(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         if self.path.startswith("/ext/productLinkSearch"):
             return self.answer(200, record, "text/plain")
+        if self.path.startswith("/api/v1/items?link="):
+            # The first item with its changes, out of stock from day 85 to day 95.
+            changes = [dated(d, p) for d, p in sorted(steps.items())]
+            changes.insert(3, {"price": None, "at": iso(start + 85 * day)})
+            changes.insert(4, dated(95, 2599))
+            return self.answer(200, json.dumps(dict(watches[0], points=changes)).encode())
         if self.path.startswith("/api/v1/watches?link="):
             return self.answer(200, json.dumps({"watches": watches[:1]}).encode())
         if self.path.startswith("/api/v1/watches"):
