@@ -28,6 +28,8 @@ bash scripts/with-postgres.sh bash -c \
 # The price service for Windows under Wine, once the Windows build has made the shippable folder.
 if compgen -G "build-windows-i686/Prixolo-*-i686/prixolo-service.exe" >/dev/null; then
     bash scripts/windows-service-check.sh i686
+    bash scripts/windows-package.sh i686
+    bash scripts/windows-package-check.sh i686
 else
     echo "test.sh: no Windows build here, so the Windows price service is not checked under Wine"
 fi

@@ -22,7 +22,7 @@ rm -rf "$work"
 mkdir -p "$work"
 # Wine reads the Unix command line in the locale's charset: UTF-8, or 张三 arrives garbled.
 export LC_ALL=C.UTF-8
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 [[ $arch == i686 ]] && export WINEARCH=win32 || export WINEARCH=win64
 
 failures=0

@@ -1,0 +1,100 @@
+; The Windows installer of Prixolo, in simplified Chinese. Made by scripts/windows-package.sh,
+; which defines VERSION, ARCH, FOLDER (the self-contained folder), ICON and OUTFILE.
+; Per user under %LOCALAPPDATA%\Programs\Prixolo without administrator rights; for all users
+; under Program Files when run as administrator.
+Unicode true
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+
+Name "Prixolo"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Prixolo"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Prixolo"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=2052 "ProductName" "Prixolo"
+VIAddVersionKey /LANG=2052 "FileDescription" "Prixolo 安装程序"
+VIAddVersionKey /LANG=2052 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=2052 "CompanyName" "Prixolo"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_FINISHPAGE_RUN "$INSTDIR\prixolo.exe"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "SimpChinese"
+
+Var AllUsers
+
+!macro ChooseScope
+    StrCpy $AllUsers 0
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 == "Admin"
+        StrCpy $AllUsers 1
+        SetShellVarContext all
+    ${EndIf}
+!macroend
+
+Function .onInit
+    !insertmacro ChooseScope
+    ${If} $AllUsers == 1
+        StrCpy $INSTDIR "$PROGRAMFILES\Prixolo"
+    ${EndIf}
+FunctionEnd
+
+Function un.onInit
+    !insertmacro ChooseScope
+FunctionEnd
+
+Section "Prixolo" SecProgram
+    SectionIn RO
+    SetOutPath "$INSTDIR"
+    File /r "${FOLDER}\*.*"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+    CreateShortCut "$SMPROGRAMS\Prixolo.lnk" "$INSTDIR\prixolo.exe" "" "$INSTDIR\prixolo.exe" 0
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Prixolo 价格走势"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "Prixolo"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\prixolo.exe,0"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section /o "桌面快捷方式" SecDesktop
+    CreateShortCut "$DESKTOP\Prixolo.lnk" "$INSTDIR\prixolo.exe" "" "$INSTDIR\prixolo.exe" 0
+SectionEnd
+
+; The service's own `enable`: the installing user's Startup folder, and the service started now.
+Section "开机后在后台收集价格" SecService
+    ExecWait '"$INSTDIR\prixolo-service.exe" enable' $0
+SectionEnd
+
+Section "Uninstall"
+    ; `disable` stops the service (cleanly, forced only past its bound) and removes its Startup
+    ; shortcut; it only removes what `enable` wrote.
+    ExecWait '"$INSTDIR\prixolo-service.exe" disable' $0
+    Delete "$SMPROGRAMS\Prixolo.lnk"
+    Delete "$DESKTOP\Prixolo.lnk"
+    RMDir /r "$INSTDIR"
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+    ; The price history is the user's: kept unless they say so (a silent uninstall keeps it).
+    IfFileExists "$LOCALAPPDATA\Prixolo\*.*" 0 done
+        MessageBox MB_YESNO|MB_ICONQUESTION "是否同时删除价格历史 ($LOCALAPPDATA\Prixolo)?" /SD IDNO IDNO done
+        RMDir /r "$LOCALAPPDATA\Prixolo"
+    done:
+SectionEnd

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Installs the Windows installer silently (/S) into a fresh private Wine prefix and checks what
+# it put there: the program and the service in %LOCALAPPDATA%\Programs\Prixolo, the Start-menu
+# shortcut, the entry in the list of installed programs, the service enabled in the Startup
+# folder and running; then uninstalls silently and compares the prefix's files and registry with
+# those before the install (the user's price history in %LOCALAPPDATA%\Prixolo, kept by a silent
+# uninstall, aside). Wine is stopped on every way out.
+#
+#   scripts/windows-package-check.sh [i686|x86_64]     (after scripts/windows-package.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+arch=${1:-i686}
+version=$(sed -n 's/^project(Prixolo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+setup=$PWD/build-windows-$arch/Prixolo-$version-$arch-setup.exe
+[[ -f $setup ]] || {
+    echo "windows-package-check: no $setup; run scripts/windows-package.sh $arch" >&2
+    exit 1
+}
+work=$PWD/build-windows-$arch/package-check
+rm -rf "$work"
+mkdir -p "$work"
+export LC_ALL=C.UTF-8 WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+[[ $arch == i686 ]] && export WINEARCH=win32 || export WINEARCH=win64
+trap 'timeout 30 wineserver -k >/dev/null 2>&1 || true' EXIT
+
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "windows-package-check: ok   $what"
+    else
+        echo "windows-package-check: FAIL $what" >&2
+        failures=$((failures + 1))
+    fi
+}
+# Every file of the prefix but Wine's own and the user's price history, and every registry line
+# that names Prixolo.
+snapshot() {
+    (cd "$WINEPREFIX" && find drive_c -path drive_c/windows -prune -o -print |
+        grep -v '/AppData/Local/Prixolo' | grep -v '/Temp/' | sort) >"$1.files"
+    timeout 30 wineserver -w || true
+    cat "$WINEPREFIX"/*.reg | grep -i prixolo | sort >"$1.registry" || true
+}
+
+timeout 120 wineboot -i >/dev/null 2>&1
+timeout 30 wineserver -w || true
+snapshot "$work/before"
+started=$(date +%s%N)
+check "the silent install ends" timeout 180 wine "$setup" /S
+echo "windows-package-check: the install took $((($(date +%s%N) - started) / 1000000)) ms"
+local_app=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Local | head -n 1)
+# Wine's user counts as an administrator, so there the installer takes the all-users folder.
+installed=$(ls -d "$local_app/Programs/Prixolo" "$WINEPREFIX/drive_c/Program Files/Prixolo" 2>/dev/null | head -n 1 || true)
+check "the program is installed (per user, or for all users as administrator)" test -f "$installed/prixolo.exe"
+check "the service and its rules beside it" test -f "$installed/prixolo-service.exe" -a -f "$installed/shops.toml"
+check "the Start-menu shortcut" bash -c "ls '$WINEPREFIX'/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Prixolo.lnk '$WINEPREFIX'/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Prixolo.lnk 2>/dev/null | grep -q ."
+check "the service's Startup shortcut" bash -c "find '$WINEPREFIX/drive_c/users' -ipath '*/Programs/Startup/*.lnk' | grep -q ."
+# The registry as the running wineserver holds it (its files are written later).
+key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Prixolo'
+entry=$work/entry.txt
+timeout 30 wine reg query "HKLM\\$key" >"$entry" 2>/dev/null </dev/null ||
+    timeout 30 wine reg query "HKCU\\$key" >"$entry" 2>/dev/null </dev/null || true
+check "the installed-programs entry" grep -q DisplayName "$entry"
+for value in DisplayName DisplayVersion Publisher DisplayIcon EstimatedSize UninstallString; do
+    check "the entry has $value" grep -q "$value" "$entry"
+done
+check "the service runs after the install" \
+    bash -c "timeout 60 wine '$installed/prixolo-service.exe' status >'$work/status.txt' 2>&1 </dev/null"
+check "the silent uninstall ends" timeout 180 wine "$installed/uninstall.exe" /S
+# The uninstaller runs from a copy in the temporary folder; wait for it.
+timeout 120 wineserver -w || true
+snapshot "$work/after"
+check "no file is left behind" diff "$work/before.files" "$work/after.files"
+check "no registry entry is left behind" diff "$work/before.registry" "$work/after.registry"
+
+if ((failures)); then
+    echo "windows-package-check: $failures failed; outputs in $work" >&2
+    exit 1
+fi
+echo "windows-package-check: all passed"
