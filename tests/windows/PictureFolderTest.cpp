@@ -29,6 +29,11 @@ bool CanMountInOwnNamespace() {
 }
 
 TEST(PictureFolder, PicturesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only program folder needs a mount namespace, which a Windows program "
+                    "cannot make; WindowsFolder.LooksUpTypedLinkUnderWine checks the pictures "
+                    "beside a program in a folder with a Chinese name";
+#endif
     if (!CanMountInOwnNamespace())
         GTEST_SKIP() << "cannot mount in a mount namespace of its own (needs root)";
 
@@ -86,7 +91,8 @@ TEST(PictureFolder, PicturesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadOnl
         }
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           QStringLiteral(PRIXOLO_TEST_QPA_PLATFORM));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome.path());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -94,7 +100,7 @@ TEST(PictureFolder, PicturesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadOnl
         ASSERT_TRUE(child.waitForFinished(kWaitMs)) << "the program did not end";
         EXPECT_EQ(child.exitCode(), 0);
         EXPECT_EQ(
-            QString::fromLocal8Bit(child.readAllStandardOutput()),
+            QString::fromUtf8(child.readAllStandardOutput()),
             QStringLiteral("main-window-shown engine=no image-plugins=no\npicture-shown yes\n"));
 
         const QDir cacheFolder(cacheHome.filePath(QStringLiteral("prixolo")));

@@ -22,6 +22,7 @@
 #include <QToolTip>
 
 #include "tests/support/QtPrinters.h"
+#include "tests/support/Wine.h"
 #include "tests/windows/ModalWatcher.h"
 #include "tests/windows/TrendLookupFixture.h"
 #include "windows/PriceChartWindow.h"
@@ -82,8 +83,12 @@ TEST_F(PriceChartWindowTest, OneChartWindowOfTheShownRecordFollowsNewLookups) {
     EXPECT_EQ(window->windowModality(), Qt::NonModal);
     EXPECT_EQ(window->size(), QSize(640, 400));
     EXPECT_LT(window->minimumSize().width(), window->maximumSize().width()) << "resizable";
-    EXPECT_LE(
-        (window->frameGeometry().center() - form_->frameGeometry().center()).manhattanLength(), 2);
+    // Wine, with no window manager on the test display, frames the two windows differently.
+    if (!RunningUnderWine()) {
+        EXPECT_LE(
+            (window->frameGeometry().center() - form_->frameGeometry().center()).manhattanLength(),
+            2);
+    }
     EXPECT_EQ(Find<QLabel>("SummaryLine")->text(), kRecordSummary);
     EXPECT_TRUE(form_->isEnabled()) << "the main window stays usable";
 

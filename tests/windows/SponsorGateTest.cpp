@@ -26,6 +26,7 @@
 #include "tests/support/KeepsSendingHosts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SponsorSite.h"
+#include "tests/support/Wine.h"
 #include "windows/MainWindow.h"
 #include "windows/SponsorWindow.h"
 
@@ -69,6 +70,7 @@ class Windows {
 };
 
 TEST(SponsorGate, SwitchOnHoldsTheMainWindowBackUntilASponsorLinkOpensANewWindow) {
+    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
     SponsorSite site("QZTrue#", 200, kSponsorPage);
     Windows windows(site.Host());
 
@@ -188,7 +190,8 @@ bool HasEnded(int pid) {
 ChildRun RunChild(const QStringList& arguments) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral(PRIXOLO_TEST_QPA_PLATFORM));
     environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                        QStringLiteral("--no-sandbox --disable-gpu"));
     child.setProcessEnvironment(environment);
@@ -212,7 +215,7 @@ ChildRun RunChild(const QStringList& arguments) {
     }
     run.exitCode = child.exitCode();
     run.exitStatus = child.exitStatus();
-    run.output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    run.output = QString::fromUtf8(child.readAllStandardOutput());
     return run;
 }
 
@@ -223,6 +226,7 @@ void ExpectHelpersEnded(const ChildRun& run) {
 }
 
 TEST(SponsorGateProgram, SponsorWindowClosedAnyOtherWayEndsTheProgramWithCodeZero) {
+    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
     SponsorSite site("QZTrue#", 200, kSponsorPage);
     const ChildRun run =
         RunChild({u"--sponsor-host"_s, site.Host(), u"--after-sponsor-load"_s, u"close"_s});
@@ -236,6 +240,7 @@ TEST(SponsorGateProgram, SponsorWindowClosedAnyOtherWayEndsTheProgramWithCodeZer
 }
 
 TEST(SponsorGateProgram, AfterASponsorLinkTheProgramRunsAndEndsNormally) {
+    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
     SponsorSite site("QZTrue#", 200, kSponsorPage);
     const ChildRun run = RunChild({u"--sponsor-host"_s, site.Host(), u"--after-sponsor-load"_s,
                                    u"click"_s, u"--close-main-when-shown"_s});

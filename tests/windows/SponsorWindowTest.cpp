@@ -18,6 +18,7 @@
 #include "tests/support/HostSettingsBuilder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SponsorSite.h"
+#include "tests/support/Wine.h"
 #include "windows/MainWindow.h"
 #include "windows/SponsorWindow.h"
 
@@ -150,6 +151,7 @@ TEST_F(SponsorWindowTest, ComesUpAsLaidOutWithoutABrowserUntilShown) {
 }
 
 TEST_F(SponsorWindowTest, FinishedPageIsScrolledToTheSponsorBlockAndTrimmed) {
+    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
     SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
     EXPECT_EQ(form_->Browser()->Widget().geometry(), QRect(0, 0, 576, 256));
     const QJsonObject body = Evaluate(browser, kReadBody);
@@ -164,6 +166,7 @@ TEST_F(SponsorWindowTest, FinishedPageIsScrolledToTheSponsorBlockAndTrimmed) {
 }
 
 TEST_F(SponsorWindowTest, PageWithoutTheSponsorBlockIsLeftAsItCame) {
+    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
     std::string page = kSponsorPage;
     page.replace(page.find("id=\"kakaka\""), 11, "id=\"other\"");
     SponsorBrowser& browser = ShowSponsorWindow(page);
@@ -179,6 +182,7 @@ TEST_F(SponsorWindowTest, PageWithoutTheSponsorBlockIsLeftAsItCame) {
 }
 
 TEST_F(SponsorWindowTest, NewWindowOfThePageSetsOpenAndEndsTheModalDisplay) {
+    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
     SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
     QTimer::singleShot(0, [&browser] {
         browser.RunJavaScript(QStringLiteral("document.getElementById('lnk').click()"), {});
@@ -198,6 +202,7 @@ TEST_F(SponsorWindowTest, NewWindowOfThePageSetsOpenAndEndsTheModalDisplay) {
 }
 
 TEST_F(SponsorWindowTest, NewWindowWithAnotherKindOfAddressReleasesTheGateButOpensNothing) {
+    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
     struct Case {
         const char* name;
         const char* script;
@@ -224,6 +229,7 @@ TEST_F(SponsorWindowTest, NewWindowWithAnotherKindOfAddressReleasesTheGateButOpe
 }
 
 TEST_F(SponsorWindowTest, LinkThatNavigatesInPlaceKeepsTheWindowUp) {
+    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
     SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
     QSignalSpy loaded(&browser.Widget(), SIGNAL(loadFinished(bool)));
     browser.RunJavaScript(QStringLiteral("document.getElementById('inplace').click()"), {});
@@ -234,12 +240,14 @@ TEST_F(SponsorWindowTest, LinkThatNavigatesInPlaceKeepsTheWindowUp) {
 }
 
 TEST_F(SponsorWindowTest, EscapeDoesNotCloseIt) {
+    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
     ShowSponsorWindow(kSponsorPage);
     QTest::keyClick(form_.get(), Qt::Key_Escape);
     EXPECT_TRUE(form_->isVisible());
 }
 
 TEST_F(SponsorWindowTest, RightClicksIntoThePageAreDroppedAndOthersPass) {
+    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
     SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
     QWidget& input = InputWidget(browser);
     const QPoint inside(200, 100);
@@ -275,6 +283,7 @@ TEST_F(SponsorWindowTest, RightClicksIntoThePageAreDroppedAndOthersPass) {
 }
 
 TEST_F(SponsorWindowTest, HookDropsOnlyRightButtonAndMouseMenuEventsForTheBrowser) {
+    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
     SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
     QWidget& input = InputWidget(browser);
     auto* browserArea = form_->findChild<QWidget*>(QStringLiteral("WebBrowser1"));

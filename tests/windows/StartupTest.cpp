@@ -74,6 +74,10 @@ TEST(StartUp, ClosingTheMainWindowEndsTheMessageLoop) {
 // The real program reads the sponsor switch from its compiled-in host at start-up. It runs in a
 // network namespace of its own, so that read fails at once and nothing leaves this machine.
 TEST(StartUp, ProgramStartsAndKeepsRunning) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a network namespace is Linux's; WindowsFolder.LooksUpTypedLinkUnderWine "
+                    "starts the Windows program in one from its script";
+#endif
     if (QProcess::execute(QStringLiteral("unshare"),
                           {QStringLiteral("--net"), QStringLiteral("true")}) != 0)
         GTEST_SKIP() << "cannot run the program in a network namespace of its own";
@@ -83,7 +87,8 @@ TEST(StartUp, ProgramStartsAndKeepsRunning) {
     ASSERT_TRUE(home.isValid());
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral(PRIXOLO_TEST_QPA_PLATFORM));
     for (const char* variable :
          {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         environment.insert(QString::fromLatin1(variable), home.path());
@@ -107,7 +112,8 @@ TEST(StartUp, ProgramStartsAndKeepsRunning) {
 TEST(StartUp, TheWatchListsBackgroundStartsOnlyOnceTheWindowIsUp) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral(PRIXOLO_TEST_QPA_PLATFORM));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString closed = QString::fromStdString(LoopbackHost(ClosedPort()));
@@ -116,7 +122,7 @@ TEST(StartUp, TheWatchListsBackgroundStartsOnlyOnceTheWindowIsUp) {
                  QStringLiteral("--watch-background")});
     ASSERT_TRUE(child.waitForFinished(20'000)) << "the program did not end";
     const QStringList lines =
-        QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines[1], QStringLiteral("network-at-show no"));
     // Another price host than the built-in one: asked, never started.

@@ -38,6 +38,13 @@
 #include <string>
 #include <utility>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#endif
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -326,6 +333,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }  // namespace prixolo
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The tests read the lines as written, LF only; the C runtime would end them with CR LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     prixolo::Options options;
     if (!prixolo::ParseOptions(argc, argv, options)) {
         std::cerr << "usage: " << argv[0]

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,11 +50,23 @@ class ServiceStarterRunTest : public ::testing::Test {
 
     // A service program that notes its arguments, says `line` and ends with `code`.
     QString FakeProgram(int code, const char* line = "") {
+#ifdef _WIN32
+        // A batch file, which Windows runs as it runs a program. It names the arguments file
+        // beside itself by its own folder (%~dp0): cmd reads a batch file in the console's code
+        // page, in which the user folder's Chinese name cannot be written.
+        const QString path = folder_.filePath(QStringLiteral("prixolo-service.cmd"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("@echo off\r\necho %* >> \"%~dp0" +
+                   QFileInfo(ArgumentsFile()).fileName().toUtf8() + "\"\r\necho." +
+                   QByteArray(line) + "\r\nexit /b " + QByteArray::number(code) + "\r\n");
+#else
         const QString path = folder_.filePath(QStringLiteral("prixolo-service"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\necho \"$@\" >> '" + ArgumentsFile().toUtf8() + "'\necho '" +
                    QByteArray(line) + "'\nexit " + QByteArray::number(code) + "\n");
+#endif
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The Windows part of the test command: makes (or takes from the cache) the Windows libraries,
+# cross-builds the program for ARCH (default i686) with its lookup and window test suites and
+# the shippable folder, then runs the suites and the end-to-end case with CTest through Wine on
+# an Xvfb display. Wine runs in a fresh prefix under the build folder with one wineserver kept
+# up for the whole run; it and the display are stopped when the script ends, also on failure.
+#
+#   scripts/windows-test.sh [i686|x86_64]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+arch=${1:-i686}
+source scripts/build-jobs.sh
+
+export PRIXOLO_WINDOWS_PREFIX
+PRIXOLO_WINDOWS_PREFIX=$(bash scripts/windows-build.sh "$arch" prixolo_lookup_tests \
+    prixolo_windows_tests | tail -n 1)
+build=build-windows-$arch
+
+export WINEPREFIX=$PWD/$build/wine
+# The prefix's user, and so the profile folder every test works in, has a Chinese name.
+export USER=张三 LOGNAME=张三
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;winemenubuilder.exe=d"
+display_dir=$(mktemp -d)
+xvfb_pid=
+stop_all() {
+    # Every Wine process of the prefix, then the display.
+    timeout 20 wineserver -k 2>/dev/null || true
+    timeout 20 wineserver -w 2>/dev/null || true
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$display_dir"
+}
+trap stop_all EXIT
+
+# A display of our own; its screen is also a file (XWD) the end-to-end case reads pixels from.
+for n in $(seq 90 130); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -fbdir "$display_dir" -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$n ]]; then
+        export DISPLAY=:$n PRIXOLO_SCREEN_FILE=$display_dir/Xvfb_screen0
+        break
+    fi
+    xvfb_pid=
+done
+[[ -n $xvfb_pid ]] || { echo "no free X display for Xvfb" >&2; exit 1; }
+
+rm -rf "$WINEPREFIX"
+timeout 180 wineboot -i >/dev/null 2>&1
+# The set-up's own server ends a few seconds after its last client.
+timeout 60 wineserver -w
+# Kept up for the whole run, so that no test waits for a wineserver to start, and with Wine's
+# own background processes (services, the desktop) started here: both detached from CTest's
+# output pipes, which they would otherwise hold open after a test program has ended.
+setsid wineserver -p </dev/null >/dev/null 2>&1
+setsid timeout 120 wineboot </dev/null >/dev/null 2>&1
+ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$CMAKE_BUILD_PARALLEL_LEVEL"

@@ -1,0 +1,55 @@
+"""A stand-in price service for the Windows end-to-end case: answers the price query with one
+record (three price points and a picture), serves the picture, and appends every request line
+it gets to a log file, so the case can see the query arrive.
+
+    python3 stand_in_service.py HOST PORT LOG_FILE
+"""
+import http.server
+import struct
+import sys
+import zlib
+
+
+def png(width, height, rgb):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    row = b"\x00" + bytes(rgb) * width
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * height))
+            + chunk(b"IEND", b""))
+
+
+host, port, log_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+picture = png(40, 40, (30, 90, 200))
+# 2023-09-01, 2023-10-01 and 2023-11-01, 10:00 in the program's reading of the seconds.
+record = ('{"Title":"\\u5c0f\\u7c73\\u624b\\u673a 12GB+256GB","Price":"2699.00",'
+          '"Prices":[[1693562400,2999.00],[1696154400,2799.00],[1698832800,2699.00]]},'
+          '"LargeImageUrl":"http:\\/\\/%s:%d\\/img\\/item.png","x":1}' % (host, port)).encode()
+
+
+class Service(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(log_file, "a", encoding="utf-8") as log:
+            log.write(self.requestline + "\n")
+        if self.path.startswith("/ext/productLinkSearch"):
+            body, kind = record, "application/json"
+        elif self.path == "/img/item.png":
+            body, kind = picture, "image/png"
+        else:
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+http.server.ThreadingHTTPServer((host, port), Service).serve_forever()
