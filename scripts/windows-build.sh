@@ -14,7 +14,9 @@ cd "$(dirname "$0")/.."
 arch=${1:-i686}
 shift || true
 source scripts/build-jobs.sh
-prefix=$(bash scripts/windows-toolchain.sh "$arch" | tail -n 1)
+built=$(bash scripts/windows-toolchain.sh "$arch" | tail -n 1)
+# The folder's stable name, so that CMake's cached paths outlive a new recipe.
+prefix=$(dirname "$built")/$arch-current
 service_prefix=$(bash scripts/windows-service-libs.sh "$arch" | tail -n 1)
 cmake --preset "windows-$arch" -DPRIXOLO_WINDOWS_PREFIX="$prefix" \
     -DPRIXOLO_WINDOWS_SERVICE_PREFIX="$service_prefix" >&2

@@ -74,17 +74,20 @@ source_versions() {
     done
 }
 
-# Comments and blank lines aside, so that only a change of what is built makes a new folder.
+# The recipe (comments and blank lines aside), the toolchain files, the source packages'
+# versions and the compilers' and host Qt's versions: a fix elsewhere in this script keeps the
+# folder.
 recipe_hash() {
     {
-        cat "$repo/scripts/windows-toolchain.sh" "$repo/cmake/WindowsCross.cmake" \
-            "$repo/cmake/windows-$arch.cmake" | grep -vE '^[[:space:]]*(#|//|$)'
-
-        source_versions
-        dpkg-query -W "g++-mingw-w64-$mingw_arch-posix" mingw-w64-common libz-mingw-w64-dev \
-            qt6-base-dev
-    } | sha256sum | cut -c1-16
+        sed -n '/^# ---- The recipe/,/^# ---- End of the recipe/p' "$repo/scripts/windows-toolchain.sh"
+        cat "$repo/cmake/WindowsCross.cmake" "$repo/cmake/windows-$arch.cmake"
+    } | grep -vE '^[[:space:]]*(#|//|$)'
+    source_versions
+    dpkg-query -W "g++-mingw-w64-$mingw_arch-posix" mingw-w64-common libz-mingw-w64-dev \
+        qt6-base-dev
 }
+
+recipe_id() { recipe_hash | sha256sum | cut -c1-16; }
 
 # Fetches (once) and unpacks the source packages; prints nothing.
 fetch_sources() {
@@ -97,7 +100,8 @@ fetch_sources() {
         upstream=${upstream%-*}
         if [[ ! -d $name-$upstream ]]; then
             say "fetching $name $version"
-            apt-get source -q "$name=$version" >&2
+            # The candidate is the version listed; a pinned version would need its epoch.
+            apt-get source -q --only-source "$name" >&2
         fi
     done
     cd - >/dev/null
@@ -105,6 +109,7 @@ fetch_sources() {
 
 source_dir() { ls -d "$root/sources/$1"-[0-9]*/ | sort -V | tail -1 | sed 's:/$::'; }
 
+# ---- The recipe: how each library is built. Its text, comments aside, goes into the hash. ----
 cmake_common() {
     local launcher=()
     if command -v ccache >/dev/null; then
@@ -242,9 +247,10 @@ Libs: -lws2_32 -lcrypt32
 Cflags: -I\${includedir}
 EOF
 }
+# ---- End of the recipe. ----
 
 prepare_apt
-hash=$(recipe_hash)
+hash=$(recipe_id)
 prefix=$root/$arch-$hash
 if [[ -f $prefix/.complete ]]; then
     say "cached: $prefix"
