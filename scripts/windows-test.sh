@@ -55,4 +55,8 @@ timeout 60 wineserver -w
 # output pipes, which they would otherwise hold open after a test program has ended.
 setsid wineserver -p </dev/null >/dev/null 2>&1
 setsid timeout 120 wineboot </dev/null >/dev/null 2>&1
+# And a first window, so that Wine's desktop process starts here as well rather than under the
+# first test that opens one.
+setsid timeout 120 scripts/wine-run.sh "$build/tests/lookup/prixolo_lookup_tests.exe" \
+    --gtest_list_tests </dev/null >/dev/null 2>&1 || true
 ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$CMAKE_BUILD_PARALLEL_LEVEL"
