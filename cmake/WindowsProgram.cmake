@@ -36,3 +36,9 @@ add_custom_target(prixolo_windows_folder
             $<$<TARGET_EXISTS:prixolo-service>:prixolo-service>
     COMMENT "The folder ${PRIXOLO_WINDOWS_FOLDER} and its zip"
     VERBATIM)
+
+# Qt's Chinese texts (its buttons, menus and dialogs) go beside the program, where it looks for
+# them first; the translations are the same files on every system, so Debian's serve.
+find_file(PRIXOLO_QT_CHINESE qtbase_zh_CN.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH
+          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+configure_file(${PRIXOLO_QT_CHINESE} ${CMAKE_BINARY_DIR}/translations/qtbase_zh_CN.qm COPYONLY)

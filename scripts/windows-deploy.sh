@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Makes the self-contained Windows folder: the given program and module files, the Qt plugins
-# the program loads (platform, style, picture formats, Schannel TLS) and every DLL any of them
-# imports that is not part of Windows itself (Qt, libcurl, PCRE, zlib, the MinGW runtime),
-# found by reading the import tables; then FOLDER.zip beside it. Run by the build target
-# prixolo_windows_folder.
+# Makes the self-contained Windows folder: the given program and module files, Qt's Chinese
+# texts, the Qt plugins the program loads (platform, style, picture formats, Schannel TLS) and
+# every DLL any of them imports that is not part of Windows itself (Qt, libcurl, PCRE, zlib, the
+# MinGW runtime), found by reading the import tables; then FOLDER.zip beside it. Run by the build
+# target prixolo_windows_folder.
 #
 #   scripts/windows-deploy.sh ARCH PREFIX FOLDER FILE...
 set -euo pipefail
@@ -18,6 +18,11 @@ mkdir -p "$folder"
 for file in "$@"; do
     [[ -n $file ]] && cp "$file" "$folder/"
 done
+# Qt's Chinese texts, which the build puts beside the program.
+program_dir=$(dirname "$1")
+if [[ -d $program_dir/translations ]]; then
+    cp -r "$program_dir/translations" "$folder/"
+fi
 for plugin in platforms/qwindows styles/qwindowsvistastyle imageformats/qjpeg imageformats/qgif \
     imageformats/qico tls/qschannelbackend tls/qcertonlybackend; do
     mkdir -p "$folder/$(dirname "$plugin")"
