@@ -37,7 +37,8 @@ class PriceChartView {
     virtual void SetPoints(const std::vector<ChartPoint>& points) = 0;
     // Marks the rise (red) and the cut after it (green); no value takes the marks away.
     virtual void SetDealMarks(const std::optional<DealMarks>& marks) = 0;
-    // Shades the stretches the item was out of stock, marked "缺货"; none takes them away.
+    // Shades the stretches the item was out of stock, marked "缺货", and breaks the line there;
+    // none takes them away.
     virtual void SetOutOfStock(const std::vector<OutOfStock>& stretches) = 0;
 };
 

@@ -287,7 +287,7 @@ QStringList DateLabels(QGraphicsView& chart) {
 
 // Each date under the time axis once, for one point as for a few days.
 TEST_F(PriceChartWindowTest, TheTimeAxisLabelsEachDateOnce) {
-    for (const std::string record :
+    for (const std::string& record :
          {std::string(R"({"Title":"\u5c0f\u7c73","Price":"9","Prices":[[1500000000,9]]},"x":1})"),
           std::string(R"({"Title":"\u5c0f\u7c73","Price":"9","Prices":[[1500000000,9],)"
                       R"([1500086400,8]]},"x":1})")}) {

@@ -35,6 +35,39 @@ TEST(StepLine, AmountHoldsUntilTheNextChangeAndEndsAtTheLastPoint) {
     }
 }
 
+TEST(StepLine, BreaksWhereTheItemWasOutOfStockAndGoesOnAtTheFirstAmountAfter) {
+    using Line = QList<QPointF>;
+    struct Case {
+        const char* name;
+        Line line;
+        std::vector<LineGap> gaps;
+        std::vector<Line> runs;
+    };
+    const Line steps = {{0, 5}, {10, 5}, {10, 3}, {20, 3}};
+    const std::vector<Case> cases = {
+        {"no gap", steps, {}, {steps}},
+        {"a gap elsewhere", steps, {{30, 40}}, {steps}},
+        {"back at another amount", steps, {{4, 10}}, {{{0, 5}, {4, 5}}, {{10, 3}, {20, 3}}}},
+        {"back at the same amount",
+         {{0, 5}, {20, 5}},
+         {{4, 6}},
+         {{{0, 5}, {4, 5}}, {{6, 5}, {20, 5}}}},
+        {"a change while out of stock", steps, {{8, 12}}, {{{0, 5}, {8, 5}}, {{12, 3}, {20, 3}}}},
+        {"out of stock till now", steps, {{15, 25}}, {{{0, 5}, {10, 5}, {10, 3}, {15, 3}}}},
+        {"two gaps in one level",
+         {{0, 5}, {20, 5}},
+         {{12, 14}, {2, 4}},
+         {{{0, 5}, {2, 5}}, {{4, 5}, {12, 5}}, {{14, 5}, {20, 5}}}},
+        {"all of it", steps, {{-1, 21}}, {}},
+        {"one point inside", {{5, 5}}, {{0, 10}}, {}},
+        {"one point outside", {{5, 5}}, {{6, 10}}, {{{5, 5}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CutAtGaps(c.line, c.gaps), c.runs);
+    }
+}
+
 TEST(ReduceToColumns, KeepsAtMostFourPointsPerColumnWithTheirExtremes) {
     Points points;
     for (int index = 0; index < 100000; ++index)

@@ -135,8 +135,6 @@ void PriceChartWidget::SetPoints(const std::vector<ChartPoint>& points) {
 
     SetRanges();
     ShadeOutOfStock();
-    columns_ = 0;
-    FitLineToPlot();
 }
 
 void PriceChartWidget::SetDealMarks(const std::optional<DealMarks>& marks) {
@@ -159,6 +157,7 @@ void PriceChartWidget::ShadeOutOfStock() {
         delete shade;
     }
     shades_.clear();
+    gaps_.clear();
     AxisPlacement placement;
     const double low = amountAxis_->min();
     const double high = amountAxis_->max();
@@ -182,7 +181,10 @@ void PriceChartWidget::ShadeOutOfStock() {
         band->attachAxis(timeAxis_);
         band->attachAxis(amountAxis_);
         shades_.push_back(band);
+        gaps_.emplace_back(from, to);
     }
+    columns_ = 0;
+    FitLineToPlot();
 }
 
 void PriceChartWidget::SetRanges() {
@@ -222,7 +224,25 @@ void PriceChartWidget::FitLineToPlot() {
     const int columns = std::max(1, static_cast<int>(chart()->plotArea().width()));
     if (columns == columns_) return;
     columns_ = columns;
-    line_->replace(StepLine(ReduceToColumns(xy_, columns)));
+    // Out of stock the item had no price: the line breaks there and goes on in runs of its own,
+    // each drawn like the first.
+    std::vector<QList<QPointF>> runs = CutAtGaps(StepLine(ReduceToColumns(xy_, columns)), gaps_);
+    line_->replace(runs.empty() ? QList<QPointF>() : runs.front());
+    for (QLineSeries* extra : extraRuns_) {
+        chart()->removeSeries(extra);
+        delete extra;
+    }
+    extraRuns_.clear();
+    for (std::size_t index = 1; index < runs.size(); ++index) {
+        auto* run = new QLineSeries();
+        run->setName(line_->name());
+        run->setPen(line_->pen());
+        run->replace(runs[index]);
+        chart()->addSeries(run);
+        run->attachAxis(timeAxis_);
+        run->attachAxis(amountAxis_);
+        extraRuns_.push_back(run);
+    }
 }
 
 void PriceChartWidget::mouseMoveEvent(QMouseEvent* event) {

@@ -6,6 +6,7 @@
 #include <QPointF>
 
 #include "windows/PriceChartView.h"
+#include "windows/chart/StepLine.h"
 
 class QAbstractSeries;
 class QDateTimeAxis;
@@ -16,8 +17,9 @@ class QValueAxis;
 namespace prixolo {
 
 // The trend chart over Qt Charts: the price as a step line over time, thinned to a few points per
-// pixel column and thinned again when the plot changes size; the lowest point marked; a tool tip
-// with the nearest point's moment and amount under the mouse.
+// pixel column and thinned again when the plot changes size, broken where the item was out of
+// stock; the lowest point marked; a tool tip with the nearest point's moment and amount under
+// the mouse.
 class PriceChartWidget : public QChartView, public PriceChartView {
     Q_OBJECT
 
@@ -53,6 +55,8 @@ class PriceChartWidget : public QChartView, public PriceChartView {
     QScatterSeries* cut_ = nullptr;
     std::vector<OutOfStock> outOfStock_;
     std::vector<QAbstractSeries*> shades_;
+    std::vector<LineGap> gaps_;            // the stretches out of stock, as plotted
+    std::vector<QLineSeries*> extraRuns_;  // the line's runs after the first gap
     QDateTimeAxis* timeAxis_ = nullptr;
     QValueAxis* amountAxis_ = nullptr;
 };

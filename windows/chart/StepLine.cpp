@@ -81,4 +81,48 @@ QList<QPointF> StepLine(const std::vector<QPointF>& sorted) {
     return line;
 }
 
+std::vector<QList<QPointF>> CutAtGaps(const QList<QPointF>& line,
+                                      const std::vector<LineGap>& gaps) {
+    std::vector<QList<QPointF>> runs;
+    if (line.isEmpty()) return runs;
+    const auto inside = [&](double x) {
+        return std::any_of(gaps.begin(), gaps.end(),
+                           [x](const LineGap& gap) { return gap.first < x && x < gap.second; });
+    };
+    // Appends the piece from a to b to the runs, joining it to the last run when it goes on from
+    // where that one ends.
+    const auto keep = [&runs](const QPointF& a, const QPointF& b) {
+        if (runs.empty() || runs.back().back() != a) runs.push_back({a});
+        if (b != a) runs.back().append(b);
+    };
+    if (line.size() == 1) {
+        if (!inside(line.front().x())) runs.push_back({line.front()});
+        return runs;
+    }
+    for (qsizetype index = 1; index < line.size(); ++index) {
+        const QPointF from = line[index - 1];
+        const QPointF to = line[index];
+        if (from.x() == to.x()) {
+            const bool atGap = std::any_of(gaps.begin(), gaps.end(), [&](const LineGap& gap) {
+                return gap.first <= from.x() && from.x() <= gap.second;
+            });
+            if (!atGap) keep(from, to);
+            continue;
+        }
+        // A level segment: what is left of [from, to] once every gap is taken out.
+        std::vector<LineGap> cuts;
+        for (const LineGap& gap : gaps) {
+            if (gap.second > from.x() && gap.first < to.x()) cuts.push_back(gap);
+        }
+        std::sort(cuts.begin(), cuts.end());
+        double start = from.x();
+        for (const LineGap& cut : cuts) {
+            if (cut.first > start) keep(QPointF(start, from.y()), QPointF(cut.first, from.y()));
+            start = std::max(start, cut.second);
+        }
+        if (start < to.x()) keep(QPointF(start, from.y()), to);
+    }
+    return runs;
+}
+
 }  // namespace prixolo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include <QList>
@@ -16,5 +17,14 @@ std::vector<QPointF> ReduceToColumns(const std::vector<QPointF>& sorted, int col
 // The step line through points sorted by x: each amount holds until the next point's moment.
 // Points that repeat the amount before them add no corner.
 QList<QPointF> StepLine(const std::vector<QPointF>& sorted);
+
+// An x range [first, second] where the line has no value, e.g. while the item was out of stock.
+using LineGap = std::pair<double, double>;
+
+// Cuts a step line (only level and upright segments, sorted by x) where it runs through a gap:
+// level segments lose the part inside, upright ones inside or at a gap's ends go, so the line
+// ends where the gap begins and starts again at the first amount after it. Each run comes back
+// on its own; a line that touches no gap comes back whole.
+std::vector<QList<QPointF>> CutAtGaps(const QList<QPointF>& line, const std::vector<LineGap>& gaps);
 
 }  // namespace prixolo
