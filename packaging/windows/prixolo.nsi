@@ -13,6 +13,12 @@ RequestExecutionLevel user
 Name "Prixolo"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Prixolo"
+; The 64-bit program goes into the 64-bit Program Files, not into "Program Files (x86)".
+!if "${ARCH}" == "x86_64"
+    !define ALL_USERS_FOLDER "$PROGRAMFILES64\Prixolo"
+!else
+    !define ALL_USERS_FOLDER "$PROGRAMFILES\Prixolo"
+!endif
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Prixolo"
 
 VIProductVersion "${VERSION}.0"
@@ -48,7 +54,7 @@ Var AllUsers
 Function .onInit
     !insertmacro ChooseScope
     ${If} $AllUsers == 1
-        StrCpy $INSTDIR "$PROGRAMFILES\Prixolo"
+        StrCpy $INSTDIR "${ALL_USERS_FOLDER}"
     ${EndIf}
 FunctionEnd
 
