@@ -36,8 +36,10 @@ def iso(seconds):
     return datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
 def dated(d, p):
     return {"price": "%.2f" % p, "at": iso(start + d * day)}
-record = ('{"Title":"\\u5c0f\\u7c73\\u624b\\u673a 12GB+256GB","Price":"%.2f","Prices":[%s]},'
-          '"LargeImageUrl":"","x":1}' % (price, ",".join("[%d,%.2f]" % p for p in points))).encode()
+# The lookup reads a title made of \u escapes only, as the price service writes it.
+title = "".join("\\u%04x" % ord(c) for c in "小米手机 12GB+256GB")
+record = ('{"Title":"%s","Price":"%.2f","Prices":[%s]},'
+          '"LargeImageUrl":"","x":1}' % (title, price, ",".join("[%d,%.2f]" % p for p in points))).encode()
 deal = {"lowest_30d": dated(109, 2599), "highest_30d": dated(110, 3199), "lowest_ever": dated(70, 2599),
         "last_cut": {"at": iso(start + 115 * day), "from": "3199.00", "to": "2699.00"},
         "reference_7d": "2599.00", "real_cut": "-100.00", "raised_then_cut": True,
