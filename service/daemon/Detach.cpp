@@ -185,23 +185,8 @@ int ServeDetached(const ServiceRun& runService, const DetachSettings& givenSetti
     settings.pidFile = std::filesystem::absolute(settings.pidFile).string();
     settings.logFile = std::filesystem::absolute(settings.logFile).string();
 
-    std::optional<BackgroundClaim> claim;
-    try {
-        claim = BackgroundClaim::Take(settings.pidFile);
-    } catch (const std::exception& error) {
-        LogError() << error.what();
-        return 1;
-    }
-    // A service without the claim: one that is starting, or one that an older version started.
-    if (const std::optional<PidFileContent> running = ReadLivePidFile(settings.pidFile)) {
-        LogError() << "后台服务已在运行 (进程 " << running->pid << ", 监听 " << running->listen
-                   << ")";
-        return 1;
-    }
-    if (!claim) {
-        LogError() << "另一个后台服务正在启动或运行 (见 " << settings.pidFile << ")";
-        return 1;
-    }
+    std::optional<BackgroundClaim> claim = ClaimBackgroundStart(settings.pidFile);
+    if (!claim) return 1;
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         LogError() << "无法创建管道";

@@ -266,22 +266,8 @@ int ServeDetached(const ServiceRun& runService, const DetachSettings& givenSetti
         return RunInBackground(runService, settings, *report);
     }
 
-    std::optional<BackgroundClaim> claim;
-    try {
-        claim = BackgroundClaim::Take(settings.pidFile);
-    } catch (const std::exception& error) {
-        LogError() << error.what();
-        return 1;
-    }
-    if (const std::optional<PidFileContent> running = ReadLivePidFile(settings.pidFile)) {
-        LogError() << "后台服务已在运行 (进程 " << running->pid << ", 监听 " << running->listen
-                   << ")";
-        return 1;
-    }
-    if (!claim) {
-        LogError() << "另一个后台服务正在启动或运行 (见 " << settings.pidFile << ")";
-        return 1;
-    }
+    std::optional<BackgroundClaim> claim = ClaimBackgroundStart(settings.pidFile);
+    if (!claim) return 1;
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {

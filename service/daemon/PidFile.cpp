@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "service/core/InstanceName.h"
+#include "service/core/Log.h"
 #include "service/core/Utf8Path.h"
 #include "service/store/OpenStore.h"
 
@@ -80,6 +81,24 @@ void RemovePidFile(const std::string& path, pid_t pid) {
     if (!content || content->pid != pid) return;
     std::error_code ignored;
     std::filesystem::remove(PathOf(path), ignored);
+}
+
+std::optional<BackgroundClaim> ClaimBackgroundStart(const std::string& pidFile) {
+    std::optional<BackgroundClaim> claim;
+    try {
+        claim = BackgroundClaim::Take(pidFile);
+    } catch (const std::exception& error) {
+        LogError() << error.what();
+        return std::nullopt;
+    }
+    // A service without the claim: one that is starting, or one that an older version started.
+    if (const std::optional<PidFileContent> running = ReadLivePidFile(pidFile)) {
+        LogError() << "后台服务已在运行 (进程 " << running->pid << ", 监听 " << running->listen
+                   << ")";
+        return std::nullopt;
+    }
+    if (!claim) LogError() << "另一个后台服务正在启动或运行 (见 " << pidFile << ")";
+    return claim;
 }
 
 }  // namespace prixolo::service

@@ -66,4 +66,8 @@ class BackgroundClaim {
     Descriptor fd_;
 };
 
+// The claim for starting a new background service of `pidFile`. When none may start (one
+// runs, another is starting, or the lock file cannot be made) it logs why and gives nothing.
+std::optional<BackgroundClaim> ClaimBackgroundStart(const std::string& pidFile);
+
 }  // namespace prixolo::service
