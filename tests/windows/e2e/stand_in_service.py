@@ -24,9 +24,12 @@ def png(width, height, rgb):
 host, port, log_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 picture = png(40, 40, (30, 90, 200))
 # 2023-09-01, 2023-10-01 and 2023-11-01, 10:00 in the program's reading of the seconds.
-record = ('{"Title":"\\u5c0f\\u7c73\\u624b\\u673a 12GB+256GB","Price":"2699.00",'
+# The price service writes the whole title as \u escapes, and the program reads a title only in
+# that form.
+title = "".join("\\u%04x" % ord(c) for c in "小米手机 12GB+256GB")
+record = ('{"Title":"%s","Price":"2699.00",'
           '"Prices":[[1693562400,2999.00],[1696154400,2799.00],[1698832800,2699.00]]},'
-          '"LargeImageUrl":"http:\\/\\/%s:%d\\/img\\/item.png","x":1}' % (host, port)).encode()
+          '"LargeImageUrl":"http:\\/\\/%s:%d\\/img\\/item.png","x":1}' % (title, host, port)).encode()
 
 
 class Service(http.server.BaseHTTPRequestHandler):
