@@ -14,6 +14,7 @@ SponsorSite::SponsorSite(std::string switchText, int switchStatus, std::string p
         response.set_content(switchText_, "text/plain");
     });
     server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
+        ++pageReads_;
         response.set_content(Page(), "text/html; charset=utf-8");
     });
     server.Get("/ad", [](const httplib::Request&, httplib::Response& response) {

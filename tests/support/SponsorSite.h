@@ -20,6 +20,8 @@ class SponsorSite {
     void SetPage(std::string page);
     // How often the switch file was read.
     int SwitchReads() const { return switchReads_; }
+    // How often the sponsor page "/" was asked for.
+    int PageReads() const { return pageReads_; }
     // Afterwards connections to the site are refused.
     void Stop() { server_.Stop(); }
 
@@ -34,6 +36,7 @@ class SponsorSite {
     mutable std::mutex mutex_;
     std::string page_;
     std::atomic<int> switchReads_{0};
+    std::atomic<int> pageReads_{0};
     // Last, so that it stops before what it serves goes.
     LocalServer server_;
 };

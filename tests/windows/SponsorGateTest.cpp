@@ -2,9 +2,15 @@
 
 #include <dirent.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -187,7 +193,9 @@ bool HasEnded(int pid) {
     return close != std::string::npos && text.find(" Z ", close) == close + 1;
 }
 
-ChildRun RunChild(const QStringList& arguments) {
+// whileRunning is called every 50 ms until the child ends.
+ChildRun RunChild(const QStringList& arguments,
+                  const std::function<void(const QProcess&)>& whileRunning = {}) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
@@ -206,6 +214,7 @@ ChildRun RunChild(const QStringList& arguments) {
     clock.start();
     while (!child.waitForFinished(50)) {
         AddDescendants(static_cast<int>(child.processId()), run.helpers);
+        if (whileRunning) whileRunning(child);
         if (clock.elapsed() > kWaitMs) {
             ADD_FAILURE() << "the child program did not end";
             child.kill();
@@ -226,7 +235,11 @@ void ExpectHelpersEnded(const ChildRun& run) {
 }
 
 TEST(SponsorGateProgram, SponsorWindowClosedAnyOtherWayEndsTheProgramWithCodeZero) {
-    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
+    if (RunningUnderWine())
+        GTEST_SKIP() << "this closes the sponsor window once its page has loaded, and Wine has no "
+                        "engine for the system's browser control (Debian ships no Wine Gecko) to "
+                        "load one; UserClosingTheSponsorWindowEndsTheProgramWithCodeZero closes it "
+                        "under Wine once the page has been asked for";
     SponsorSite site("QZTrue#", 200, kSponsorPage);
     const ChildRun run =
         RunChild({u"--sponsor-host"_s, site.Host(), u"--after-sponsor-load"_s, u"close"_s});
@@ -238,6 +251,60 @@ TEST(SponsorGateProgram, SponsorWindowClosedAnyOtherWayEndsTheProgramWithCodeZer
     EXPECT_FALSE(run.helpers.empty());
     ExpectHelpersEnded(run);
 }
+
+#ifdef _WIN32
+struct WindowSearch {
+    DWORD process;
+    std::vector<std::pair<HWND, QString>> found;
+};
+
+BOOL CALLBACK NoteWindowOfProcess(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search.process && IsWindowVisible(window)) {
+        wchar_t title[256] = {};
+        GetWindowTextW(window, title, 256);
+        search.found.emplace_back(window, QString::fromWCharArray(title));
+    }
+    return TRUE;
+}
+
+// The process's top-level windows that are on screen, with their titles.
+std::vector<std::pair<HWND, QString>> VisibleWindowsOf(DWORD process) {
+    WindowSearch search{process, {}};
+    EnumWindows(NoteWindowOfProcess, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The gate as far as the system's browser control goes without showing a page, which is all of
+// it under Wine: the switch read, the sponsor window up alone and modal, its page asked for from
+// the sponsor host; then its user closes it without a sponsor link, and the program ends.
+TEST(SponsorGateProgram, UserClosingTheSponsorWindowEndsTheProgramWithCodeZero) {
+    SponsorSite site("QZTrue#", 200, kSponsorPage);
+    const QString sponsorTitle = SponsorWindow(site.Host()).windowTitle();
+    std::vector<QString> upWhenClosed;
+    const ChildRun run = RunChild({u"--sponsor-host"_s, site.Host()}, [&](const QProcess& child) {
+        if (!upWhenClosed.empty() || site.PageReads() == 0) return;
+        const auto windows = VisibleWindowsOf(static_cast<DWORD>(child.processId()));
+        const auto sponsor = std::find_if(windows.begin(), windows.end(), [&](const auto& window) {
+            return window.second == sponsorTitle;
+        });
+        if (sponsor == windows.end()) return;
+        for (const auto& window : windows) upWhenClosed.push_back(window.second);
+        // What the title bar's close, Alt+F4 and the taskbar's close all send.
+        PostMessageW(sponsor->first, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(upWhenClosed, std::vector<QString>{sponsorTitle})
+        << "the sponsor window came up alone, and its page was asked for";
+    EXPECT_EQ(site.SwitchReads(), 1);
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.output.startsWith(u"sponsor-window-shown modal=yes\n"_s))
+        << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(u"main-window-shown"_s)) << run.output.toStdString();
+}
+#endif
 
 TEST(SponsorGateProgram, AfterASponsorLinkTheProgramRunsAndEndsNormally) {
     if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;

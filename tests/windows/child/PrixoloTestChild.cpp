@@ -1,5 +1,8 @@
 // Runs the program against a sponsor host given on the command line and reports on standard
 // output what the windows tests wait for:
+//   sponsor-window-shown modal=yes|no
+//                              the sponsor window has come up; whether it blocks the program's
+//                              other windows
 //   sponsor-page-loaded        the sponsor window's page has finished loading
 //   main-window-shown engine=yes|no image-plugins=yes|no
 //                              the main window is on screen; whether the browser engine's
@@ -127,8 +130,11 @@ class Driver : public QObject {
 
   protected:
     bool eventFilter(QObject* target, QEvent* event) override {
-        if (event->type() == QEvent::Show && sponsorWindow_ && target == sponsorWindow_)
+        if (event->type() == QEvent::Show && sponsorWindow_ && target == sponsorWindow_) {
+            std::cout << "sponsor-window-shown modal=" << (sponsorWindow_->isModal() ? "yes" : "no")
+                      << std::endl;
             WatchSponsorPage();
+        }
         if (event->type() == QEvent::Expose && !mainShown_ && mainWindow_ &&
             target == mainWindow_->windowHandle() && mainWindow_->windowHandle()->isExposed())
             MainWindowShown();
