@@ -1,7 +1,6 @@
 #include "service/store/SqliteStore.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -10,12 +9,6 @@
 #include "service/store/SqliteSchema.h"
 
 namespace prixolo::service {
-
-std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-    return FileIdentity{status.st_dev, status.st_ino};
-}
 
 namespace {
 

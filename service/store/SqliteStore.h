@@ -13,23 +13,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "service/core/FileIdentity.h"
 #include "service/shops/HostSettings.h"
 #include "service/store/SqliteDb.h"
 #include "service/store/SqliteSnapshotReaders.h"
 #include "service/store/Store.h"
 
 namespace prixolo::service {
-
-// Which file a path names: its device and inode.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    // Nothing when the path names no file.
-    static std::optional<FileIdentity> Of(const std::string& path);
-    bool operator==(const FileIdentity& other) const {
-        return device == other.device && inode == other.inode;
-    }
-};
 
 class SqliteStore : public Store {
   public:
