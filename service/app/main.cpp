@@ -223,18 +223,18 @@ struct BackgroundCommandLine {
 
 void AddBackgroundCommands(CLI::App& app, BackgroundCommandLine& background) {
     app.footer(
-        "status 与 stop 的退出码: 0 运行中 / 已停止, 1 无法发出停止信号, 2 等待结束后仍在运行, "
-        "3 后台服务未运行.\n"
+        "status 与 stop 的退出码: 0 运行中 / 已停止 (干净地或强制), 1 无法发出停止信号, "
+        "2 等待并强制结束后仍在运行, 3 后台服务未运行.\n"
         "enable 与 disable 的退出码: 0 完成, 1 systemctl 失败, 4 没有 systemd 用户管理器.");
     background.status = app.add_subcommand(
         "status", "后台服务是否在运行, 其进程, 监听地址, 数据库和跟踪的商品数 (退出码见下)");
     background.status->add_option(
         "--database", background.statusDatabase,
         "从这个数据库数商品 (PostgreSQL 需要; 默认: 服务使用的 SQLite 文件)");
-    background.stop =
-        app.add_subcommand("stop", "停止后台服务 (SIGTERM) 并等待它结束 (退出码见下)");
-    AddRangedOption(*background.stop, "--wait", background.stopSeconds, "最多等待的秒数", 0.1,
-                    3600.0);
+    background.stop = app.add_subcommand(
+        "stop", "停止后台服务 (SIGTERM) 并等待它结束, 超时则强制结束 (退出码见下)");
+    AddRangedOption(*background.stop, "--wait", background.stopSeconds,
+                    "最多等待干净停止的秒数, 之后强制结束", 0.1, 3600.0);
     background.enable = app.add_subcommand(
         "enable", "为当前用户安装并启用 systemd 用户服务 (systemctl --user enable --now)");
     background.disable = app.add_subcommand("disable", "停用并删除 systemd 用户服务");

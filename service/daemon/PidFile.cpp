@@ -34,6 +34,17 @@ std::optional<PidFileContent> ParsePidFile(const std::string& path) {
     return content;
 }
 
+// True while a background service holds the claim of `pidFile`, or one is being started. The
+// claim ends with the process that held it, so a pid file whose claim is free is stale, whatever
+// now runs under its pid. When the lock file cannot be tried, the pid file's word stands.
+bool ClaimTaken(const std::string& pidFile) {
+    try {
+        return !BackgroundClaim::Take(pidFile);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 }  // namespace
 
 std::string DefaultPidFilePath() {
@@ -71,8 +82,10 @@ void WritePidFile(const std::string& path, const PidFileContent& content) {
 
 std::optional<PidFileContent> ReadLivePidFile(const std::string& path) {
     std::optional<PidFileContent> content = ParsePidFile(path);
-    if (!content || !ProcessAlive(content->pid) || !IsServiceProgram(content->pid))
+    if (!content || !ProcessAlive(content->pid) || !IsServiceProgram(content->pid) ||
+        !ClaimTaken(path)) {
         return std::nullopt;
+    }
     return content;
 }
 

@@ -23,8 +23,8 @@ std::string DefaultPidFilePath();
 // std::runtime_error with a message when it cannot.
 void WritePidFile(const std::string& path, const PidFileContent& content);
 
-// The content when the file exists, is well formed and names a live prixolo-service process;
-// a stale or foreign one reads as nothing.
+// The content when the file exists, is well formed and names a live prixolo-service process
+// while the background claim is held; a stale or foreign one reads as nothing.
 std::optional<PidFileContent> ReadLivePidFile(const std::string& path);
 
 // Removes the file only when it still names `pid`, so a newer service's file stays.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "service/core/WidePath.h"
+#include "service/daemon/HeldProcess.h"
 #include "service/daemon/PidFile.h"
 
 namespace prixolo::service {
@@ -22,15 +23,7 @@ struct ProcessHandle {
 
 }  // namespace
 
-bool IsServiceProgram(pid_t pid) {
-    const ProcessHandle process(pid);
-    if (!process.handle) return false;
-    wchar_t image[MAX_PATH * 4];
-    DWORD size = sizeof image / sizeof image[0];
-    if (!QueryFullProcessImageNameW(process.handle, 0, image, &size)) return false;
-    const std::wstring name = std::filesystem::path(std::wstring(image, size)).stem().wstring();
-    return _wcsicmp(name.c_str(), L"prixolo-service") == 0;
-}
+bool IsServiceProgram(pid_t pid) { return HeldProcess::Hold(pid).has_value(); }
 
 bool ProcessAlive(pid_t pid) {
     const ProcessHandle process(pid);

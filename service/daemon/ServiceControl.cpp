@@ -1,23 +1,28 @@
 #include "service/daemon/ServiceControl.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "service/core/StopRequest.h"
-#else
-#include <signal.h>
-#endif
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
-#include <thread>
+#include <sstream>
 
 #include "service/core/Log.h"
+#include "service/daemon/HeldProcess.h"
 #include "service/daemon/PidFile.h"
 #include "service/store/OpenStore.h"
 
 namespace prixolo::service {
+
+namespace {
+
+// How long a forced end may take to show: the system ends the process, it does not ask.
+constexpr std::chrono::seconds kForcedEndBound{10};
+
+// "20", "0.5": as the --wait option takes it.
+std::string SecondsText(std::chrono::milliseconds duration) {
+    std::ostringstream text;
+    text << static_cast<double>(duration.count()) / 1000.0;
+    return text.str();
+}
+
+}  // namespace
 
 int ShowStatus(const std::string& pidFile, const std::string& database, std::ostream& out) {
     const std::optional<PidFileContent> running = ReadLivePidFile(pidFile);
@@ -58,43 +63,38 @@ int ShowStatus(const std::string& pidFile, const std::string& database, std::ost
 int StopService(const std::string& pidFile, std::chrono::milliseconds bound, std::ostream& out,
                 std::ostream& err) {
     const std::optional<PidFileContent> running = ReadLivePidFile(pidFile);
-    if (!running) {
+    // Held from here on, so nothing that takes its pid later is waited for or ended.
+    const std::optional<HeldProcess> service =
+        running ? HeldProcess::Hold(running->pid) : std::nullopt;
+    if (!service) {
         out << kProgramPrefix << "后台服务未运行" << std::endl;
         return kControlNotRunning;
     }
-#ifdef _WIN32
-    // The serve loop waits on its stop event as on SIGTERM elsewhere.
-    const HANDLE stopEvent =
-        OpenEventW(EVENT_MODIFY_STATE, FALSE, StopEventName(running->pid).c_str());
-    if (!stopEvent || !SetEvent(stopEvent)) {
-        err << kProgramPrefix << "无法停止进程 " << running->pid << " (错误 " << GetLastError()
-            << ")" << std::endl;
-        if (stopEvent) CloseHandle(stopEvent);
+    const pid_t pid = service->Pid();
+    if (const std::optional<std::string> why = service->RequestStop()) {
+        err << kProgramPrefix << "无法停止进程 " << pid << ": " << *why << std::endl;
         return kControlFailed;
     }
-    CloseHandle(stopEvent);
-#else
-    if (kill(running->pid, SIGTERM) != 0) {
-        if (errno == ESRCH) {
-            out << kProgramPrefix << "后台服务未运行" << std::endl;
-            return kControlNotRunning;
-        }
-        err << kProgramPrefix << "无法停止进程 " << running->pid << ": " << std::strerror(errno)
-            << std::endl;
-        return kControlFailed;
+    if (service->WaitForEnd(bound)) {
+        // A clean stop removes it itself; this is for one that could not.
+        RemovePidFile(pidFile, pid);
+        out << kProgramPrefix << "已停止进程 " << pid << std::endl;
+        return kControlDone;
     }
-#endif
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (ProcessAlive(running->pid)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            err << kProgramPrefix << "进程 " << running->pid << " 在 "
-                << std::chrono::duration_cast<std::chrono::seconds>(bound).count()
-                << " 秒内没有停止" << std::endl;
-            return kControlStillRunning;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string late =
+        "进程 " + std::to_string(pid) + " 在 " + SecondsText(bound) + " 秒内没有停止";
+    if (const std::optional<std::string> why = service->ForceEnd()) {
+        err << kProgramPrefix << late << ", 也无法强制结束: " << *why << std::endl;
+        return kControlStillRunning;
     }
-    out << kProgramPrefix << "已停止进程 " << running->pid << std::endl;
+    if (!service->WaitForEnd(kForcedEndBound)) {
+        err << kProgramPrefix << late << ", 强制结束后 " << SecondsText(kForcedEndBound)
+            << " 秒内仍未结束" << std::endl;
+        return kControlStillRunning;
+    }
+    // It had no chance to remove its pid file, and what it was writing may be lost.
+    RemovePidFile(pidFile, pid);
+    err << kProgramPrefix << late << ", 已强制结束" << std::endl;
     return kControlDone;
 }
 

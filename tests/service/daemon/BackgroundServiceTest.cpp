@@ -192,7 +192,37 @@ TEST_F(BackgroundService, HoldsNoneOfTheCallersDescriptors) {
     EXPECT_EQ(RunServiceCommand({"stop"}).exitCode, 0);
 }
 
+TEST_F(BackgroundService, AServiceThatDoesNotEndOnTheCleanStopIsEndedPastTheBound) {
+    ASSERT_EQ(Detach(Database()).exitCode, 0);
+    const pid_t pid = PidIn(PidFile());
+    ASSERT_GT(pid, 1);
+    // Stopped, it cannot act on SIGTERM: as blocked as a service can be.
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+
+    const CommandResult stopped = RunServiceCommand({"stop", "--wait", "0.5"});
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+    EXPECT_NE(stopped.err.find("进程 " + std::to_string(pid) + " 在 0.5 秒内没有停止, 已强制结束"),
+              std::string::npos)
+        << stopped.err;
+    EXPECT_TRUE(Gone(pid));
+    EXPECT_FALSE(std::filesystem::exists(PidFile())) << "a forced end leaves its pid file behind";
+    EXPECT_EQ(RunServiceCommand({"status"}).exitCode, 3);
+
+    // Its claim and its database lock died with it: a new service starts on the same file, and a
+    // service that does end on the clean stop is not forced.
+    ASSERT_EQ(Detach(Database()).exitCode, 0);
+    const CommandResult clean = RunServiceCommand({"stop"});
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_NE(clean.out.find("已停止进程"), std::string::npos) << clean.out;
+    EXPECT_EQ(clean.err.find("强制"), std::string::npos) << clean.err;
+}
+
 TEST_F(BackgroundService, StopAndStatusWithNoServiceSayNotRunning) {
+    // A service run in the foreground stands in for a pid recycled by another of this program's
+    // processes: it holds no background claim, so it is not the background service either.
+    ServiceProcess foreground({"--listen", "127.0.0.1:0", "--database",
+                               "sqlite:" + scratch_.File("foreground.sqlite"), "--collectors",
+                               "0"});
     // A sleeping process stands in for a pid recycled by something else: never signalled.
     const pid_t stranger = fork();
     if (stranger == 0) {
@@ -209,6 +239,8 @@ TEST_F(BackgroundService, StopAndStatusWithNoServiceSayNotRunning) {
     for (const std::optional<std::string>& pidFile :
          {std::optional<std::string>(), std::optional<std::string>(std::to_string(dead) + "\n"),
           std::optional<std::string>(std::to_string(stranger) + "\n127.0.0.1:1\nsqlite:x\n"),
+          std::optional<std::string>(std::to_string(foreground.Pid()) + "\n" +
+                                     foreground.HostPort() + "\nsqlite:x\n"),
           std::optional<std::string>("garbage\n")}) {
         SCOPED_TRACE(pidFile.value_or("(no pid file)"));
         std::filesystem::remove_all(scratch_.File("run/prixolo"));
@@ -223,6 +255,8 @@ TEST_F(BackgroundService, StopAndStatusWithNoServiceSayNotRunning) {
         EXPECT_EQ(stop.exitCode, 3) << stop.err;
     }
     EXPECT_FALSE(Gone(stranger)) << "stop signalled a process that is not the service";
+    EXPECT_NE(HttpGet(foreground.Port(), "/health").find("200"), std::string::npos)
+        << "stop signalled a service that is not the background one";
     kill(stranger, SIGKILL);
     int status = 0;
     waitpid(stranger, &status, 0);
