@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "service/admin/Serve.h"
 #include "service/core/Clock.h"
 #include "service/core/Log.h"
+#include "service/core/Utf8Path.h"
 #include "service/daemon/Detach.h"
 #include "service/daemon/PidFile.h"
 #include "service/daemon/ServiceControl.h"
@@ -34,6 +36,18 @@ using namespace prixolo::service;
 
 // Opens the store the admin command names and runs it; store trouble is a clear message, and so
 // is output that could not be written in full (a full disk, a closed pipe).
+// CLI11's own ExistingFile reads the path in the ANSI code page on Windows, which garbles a
+// folder named 张三; this reads it as the UTF-8 it is.
+const CLI::Validator kExistingFile(
+    [](std::string& path) -> std::string {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(PathOf(path), error);
+        if (!std::filesystem::exists(status)) return "文件不存在: " + path;
+        if (std::filesystem::is_directory(status)) return "是文件夹, 不是文件: " + path;
+        return {};
+    },
+    "FILE");
+
 template <typename Command>
 int WithStore(const std::string& database, Command command) {
     try {
@@ -102,7 +116,7 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions& serve, ServeCommandLine& 
     command->add_option("--listen", serve.listen, "监听地址 主机:端口")->capture_default_str();
     AddDatabaseOption(*command, serve.database);
     command->add_option("--rules", serve.rules, "商店规则文件 (默认 " + DefaultRulesPath() + ")")
-        ->check(CLI::ExistingFile);
+        ->check(kExistingFile);
     constexpr int kDay = 24 * 3600;
     AddRangedOption(*command, "--interval", given.intervalSeconds, "两次检查同一商品的间隔, 秒",
                     1.0, 365.0 * kDay);
@@ -123,7 +137,7 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions& serve, ServeCommandLine& 
     command
         ->add_option("--config", given.configFile,
                      "配置文件 (TOML); 其 [notify] 段列出提醒的通知渠道 (见 docs/NOTIFICATIONS.md)")
-        ->check(CLI::ExistingFile);
+        ->check(kExistingFile);
     command
         ->add_option("--notify", given.notifyValues,
                      "一个通知渠道, 可重复: desktop, \"webhook url=... format=json|ntfy|gotify "
@@ -163,7 +177,7 @@ void AddAdminCommands(CLI::App& app, AdminCommandLine& admin) {
     admin.importCsv = app.add_subcommand("import", "从 CSV 导入历史价格 (每行: 链接,秒数,价格)");
     admin.importCsv->add_option("FILE", admin.csvPath, "CSV 文件")
         ->required()
-        ->check(CLI::ExistingFile);
+        ->check(kExistingFile);
     AddDatabaseOption(*admin.importCsv, admin.database);
 
     admin.exportCsv = app.add_subcommand("export", "把历史价格导出为 CSV");
@@ -187,7 +201,7 @@ std::optional<int> RunAdminCommand(const AdminCommandLine& admin) {
         return WithStore(database, [&](AdminContext& c) { return UntrackLinks(c, admin.links); });
     }
     if (admin.importCsv->parsed()) {
-        std::ifstream csv(admin.csvPath);
+        std::ifstream csv(PathOf(admin.csvPath), std::ios::binary);
         if (!csv) {
             LogError() << "无法读取 " << admin.csvPath;
             return 1;

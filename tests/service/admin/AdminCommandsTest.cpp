@@ -105,6 +105,8 @@ TEST_F(AdminCommandsTest, BadInputGivesAMessageAndAFailingExitCode) {
         {{"track", "http://evil.example/1.html"}, "不是可识别的商品链接"},
         {{"export", "http://item.jd.com/1.html"}, "没有跟踪这个商品"},
         {{"import", scratch_.File("missing.csv")}, "missing.csv"},
+        {{"import", scratch_.Path()}, "是文件夹, 不是文件"},
+        {{"serve", "--config", scratch_.File("missing.toml")}, "文件不存在: "},
         {{"list", "--no-such-option"}, "no-such-option"},
         {{"serve", "--interval", "0"}, "interval"},
         {{"serve", "--listen", "127.0.0.1"}, "主机:端口"},
