@@ -4,7 +4,10 @@
 # process listens and it answers HTTP; a second start is refused by the claim; a second serving
 # process on the same database (under a folder named 张三) is refused by the database lock; status
 # reports it; stop ends it within its bound through its stop event; afterwards status says it does
-# not run. Wine and the service are stopped on every way out.
+# not run. A service that cannot act on its stop event (its Wine process stopped) is ended by
+# force past the bound. The database file is known by its identity, whatever its spelling: one
+# replaced under the service makes it unhealthy. The admin commands' CSV paths under a folder named
+# 张三 are read as such (export, then import). Wine and the service are stopped on every way out.
 #
 #   scripts/windows-service-check.sh [i686|x86_64]     (after scripts/windows-build.sh)
 set -euo pipefail
@@ -43,7 +46,21 @@ run() { # output-file, then the arguments; bounded
     shift
     timeout 90 wine "$service" "$@" >"$out" 2>&1 </dev/null
 }
+# The Unix processes Wine runs this prefix's background service in.
+service_processes() {
+    local process
+    for process in /proc/[0-9]*; do
+        # A process may end while it is read.
+        { tr '\0' ' ' <"$process/cmdline"; } 2>/dev/null | grep -q 'prixolo-service\.exe.* serve' ||
+            continue
+        { tr '\0' '\n' <"$process/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" ||
+            continue
+        echo "${process#/proc/}"
+    done
+}
 stop_everything() {
+    local process
+    for process in $(service_processes); do kill -CONT "$process" 2>/dev/null || true; done
     timeout 30 wine "$service" stop --wait 10 >/dev/null 2>&1 </dev/null || true
     timeout 30 wineserver -k >/dev/null 2>&1 || true
 }
@@ -72,8 +89,65 @@ check "status names the address" grep -q "127.0.0.1:$port" "$work/status.txt"
 check "stop ends it within the bound" run "$work/stop.txt" stop --wait 20
 check "status after stop says it does not run (exit 3)" \
     bash -c "$(declare -f run); service='$service'; run '$work/after.txt' status; test \$? -eq 3"
-check "the pid file is gone" \
-    bash -c "! ls '$WINEPREFIX'/drive_c/users/*/AppData/Local/Prixolo/service.pid 2>/dev/null"
+pid_file_gone() { ! ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/Prixolo/service.pid 2>/dev/null; }
+check "the pid file is gone" pid_file_gone
+
+# A service that cannot act on its stop event: its Wine process is stopped.
+run "$work/detach-blocked.txt" serve --detach --listen "127.0.0.1:$port" --database "$database" ||
+    cat "$work/detach-blocked.txt" >&2
+blocked=$(service_processes)
+check "the background service's Wine process is found" test -n "$blocked"
+for process in $blocked; do kill -STOP "$process"; done
+check "stop ends it by force past the bound" run "$work/forced.txt" stop --wait 2
+check "stop says it ended it by force" grep -q '秒内没有停止, 已强制结束' "$work/forced.txt"
+no_service_process() { # within 10 s: Wine may end the Unix process just after the Windows one
+    local tries
+    for tries in {1..50}; do
+        [[ -z $(service_processes) ]] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+check "the forced service's Wine process is gone" no_service_process
+check "after the forced end the pid file is gone" pid_file_gone
+for process in $blocked; do kill -CONT "$process" 2>/dev/null || true; done
+
+# The database's identity, under two spellings of paths: a file replaced under the service (here
+# from the Unix side, which Windows' sharing rules do not see) leaves it unhealthy.
+health() { curl -s -m 10 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/health"; }
+identity_case() { # the spelling the service is given, another database beside it, their Unix files
+    local spelling=$1 other=$2 file=$3 other_file=$4
+    mkdir -p "$(dirname "$file")"
+    run "$work/identity-start.txt" serve --detach --listen "127.0.0.1:$port" --database "sqlite:$spelling" ||
+        cat "$work/identity-start.txt" >&2
+    check "$spelling: healthy as started" test "$(health)" = 200
+    check "$spelling: a second database beside it" \
+        run "$work/identity-other.txt" track --database "sqlite:$other" https://item.jd.com/100012345678.html
+    mv -f "$other_file" "$file"
+    check "$spelling: unhealthy once its file was replaced" test "$(health)" = 503
+    run "$work/identity-stop.txt" stop --wait 20 || cat "$work/identity-stop.txt" >&2
+}
+# Another spelling of the file the first service used: slashes, a small drive letter, capitals.
+identity_case 'c:/张三/Prices.SQLITE' 'C:\张三\other.sqlite' \
+    "$WINEPREFIX/drive_c/张三/prices.sqlite" "$WINEPREFIX/drive_c/张三/other.sqlite"
+identity_case 'C:\plain\prices.sqlite' 'C:\plain\other.sqlite' \
+    "$WINEPREFIX/drive_c/plain/prices.sqlite" "$WINEPREFIX/drive_c/plain/other.sqlite"
+
+# The admin commands' CSV paths under C:\用户\张三: what one database exports, another imports whole.
+folder='C:\用户\张三'
+mkdir -p "$WINEPREFIX/drive_c/用户/张三"
+printf 'https://item.jd.com/100012345678.html,1700000000,12.50\nhttps://item.jd.com/100012345678.html,1700086400,11.00\n' \
+    >"$WINEPREFIX/drive_c/用户/张三/源.csv"
+check "import reads a CSV under 张三" run "$work/import-first.txt" import "$folder\\源.csv" --database "sqlite:$folder\\甲.sqlite"
+check "it imported both rows" grep -q '导入 2 行, 拒绝 0 行' "$work/import-first.txt"
+export_to() { # database, Unix file for the CSV
+    timeout 90 wine "$service" export --database "$1" >"$2" 2>"$work/export-errors.txt" </dev/null
+}
+check "export writes the CSV into 张三" export_to "sqlite:$folder\\甲.sqlite" "$WINEPREFIX/drive_c/用户/张三/价格.csv"
+check "import reads the exported CSV back" run "$work/import-again.txt" import "$folder\\价格.csv" --database "sqlite:$folder\\乙.sqlite"
+check "it imported both rows again" grep -q '导入 2 行, 拒绝 0 行' "$work/import-again.txt"
+export_to "sqlite:$folder\\乙.sqlite" "$work/again.csv" || true
+check "the second database exports the same CSV" cmp -s "$WINEPREFIX/drive_c/用户/张三/价格.csv" "$work/again.csv"
 
 if ((failures)); then
     echo "windows-service-check: $failures failed; outputs in $work" >&2
