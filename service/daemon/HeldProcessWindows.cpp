@@ -26,9 +26,13 @@ constexpr UINT kForcedExitCode = 1;
 
 std::optional<HeldProcess> HeldProcess::Hold(pid_t pid) {
     // The handle keeps the process object, and so its id, from being reused while it is held.
-    const HANDLE handle =
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
-                    static_cast<DWORD>(pid));
+    // A service started elevated refuses the right to end it to an unelevated caller, which may
+    // still see it and ask it to stop.
+    constexpr DWORD kSee = PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
+    HANDLE handle = OpenProcess(kSee | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (!handle && GetLastError() == ERROR_ACCESS_DENIED) {
+        handle = OpenProcess(kSee, FALSE, static_cast<DWORD>(pid));
+    }
     if (!handle) return std::nullopt;
     HeldProcess process(pid, handle);
     if (!RunsServiceProgram(handle) || process.WaitForEnd(std::chrono::milliseconds(0))) {
