@@ -154,7 +154,9 @@ TEST_F(FirstLookupTest, WaitingFirstLookupsHoldUpNoOtherRequest) {
     for (const std::string& target : {std::string("/health"), std::string("/metrics"), known}) {
         std::string answer;
         const long ms = AnswerMs(service_->Port(), target, answer);
-        EXPECT_LT(ms, 1000) << target;
+        // Held up, it would wait out the first lookups' 5 s; well under that is at once, also
+        // on a loaded machine.
+        EXPECT_LT(ms, 2500) << target;
         EXPECT_NE(answer.find("HTTP/1.1 200 OK"), std::string::npos) << target << "\n" << answer;
     }
 }

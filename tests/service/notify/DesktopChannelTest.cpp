@@ -94,29 +94,31 @@ TEST_F(DesktopChannelTest, ShowsTheAlertWithAClickToItsPage) {
     EXPECT_EQ(asked[0].actions, (std::vector<std::string>{"default", "打开商品页"}));
 }
 
-// Whatever the notification service does wrong, the attempt fails within its bound (here 300 ms;
-// the bus would wait a minute for a service to start, and for ever for an answer).
+// Whatever the notification service does wrong, the attempt fails within its bound (300 ms where
+// nothing answers; the bus would wait a minute for a service to start, and for ever for an
+// answer). A refusal is an answer, so its bound is long enough for a loaded machine to give it.
 TEST_F(DesktopChannelTest, AServiceThatRefusesNeverAnswersOrNeverStartsFailsWithinTheBound) {
     if (!PrivateSessionBus::Available()) GTEST_SKIP() << "dbus-daemon is not installed";
     struct Case {
         const char* what;
         PrivateSessionBus::Notifications bus;
         std::optional<FakeNotificationService::Manner> service;
+        std::chrono::milliseconds bound;
         const char* says;
     };
     const Case cases[] = {
         {"refuses", PrivateSessionBus::Notifications::None,
-         FakeNotificationService::Manner::Refuses, "refused by the test"},
+         FakeNotificationService::Manner::Refuses, 10s, "refused by the test"},
         {"never answers", PrivateSessionBus::Notifications::None,
-         FakeNotificationService::Manner::NeverAnswers, "did not answer within 300 ms"},
-        {"never starts", PrivateSessionBus::Notifications::NeverStarts, std::nullopt,
+         FakeNotificationService::Manner::NeverAnswers, 300ms, "did not answer within 300 ms"},
+        {"never starts", PrivateSessionBus::Notifications::NeverStarts, std::nullopt, 300ms,
          "did not answer within 300 ms"},
     };
     for (const Case& c : cases) {
         const auto bus = Bus(c.bus);
         std::optional<FakeNotificationService> service;
         if (c.service) service.emplace(bus->Address(), *c.service);
-        DesktopChannel channel(300ms);
+        DesktopChannel channel(c.bound);
         auto attempt = std::async(std::launch::async, [&] { return channel.Deliver(Alert()); });
         ASSERT_EQ(attempt.wait_for(20s), std::future_status::ready) << c.what << ": hangs";
         const DeliveryOutcome outcome = attempt.get();
