@@ -1,12 +1,16 @@
 // Where the picture files go. The program runs as a child process from a copy of its own in a
-// folder of the test's; for the installed case that folder is mounted read-only in a mount
-// namespace of the child's own, as an installed program's folder is for a normal user.
+// folder of the test's; for the installed case that folder is read-only, as an installed
+// program's folder is for a normal user, also for root. On Linux the test mounts it so in a mount
+// namespace of the child's own. A Windows program cannot make one: under Wine,
+// tests/windows/with_read_only_folder.sh runs this test in a namespace where PRIXOLO_READ_ONLY_VIEW
+// names a folder and a read-only view of it, "FOLDER|VIEW".
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -28,14 +32,23 @@ bool CanMountInOwnNamespace() {
                 QStringLiteral("/"), QStringLiteral("/mnt")}) == 0;
 }
 
+// A folder the test can write, and how the program sees it: writable or read-only.
+struct ProgramFolder {
+    QString forTest;
+    QString forProgram;
+};
+
 TEST(PictureFolder, PicturesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadOnly) {
 #ifdef _WIN32
-    GTEST_SKIP() << "a read-only program folder needs a mount namespace, which a Windows program "
-                    "cannot make; WindowsFolder.LooksUpTypedLinkUnderWine checks the pictures "
-                    "beside a program in a folder with a Chinese name";
-#endif
+    const QStringList readOnlyView = qEnvironmentVariable("PRIXOLO_READ_ONLY_VIEW").split(u'|');
+    if (readOnlyView.size() != 2)
+        GTEST_SKIP() << "a read-only program folder needs a mount namespace, which a Windows "
+                        "program cannot make; PictureFolder.UnderWineFromAReadOnlyFolder runs "
+                        "this test in one (PRIXOLO_READ_ONLY_VIEW)";
+#else
     if (!CanMountInOwnNamespace())
         GTEST_SKIP() << "cannot mount in a mount namespace of its own (needs root)";
+#endif
 
     // The price service, which is also the sponsor host: it has no switch file, so the gate is off.
     LocalServer service;
@@ -63,11 +76,26 @@ TEST(PictureFolder, PicturesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadOnl
         SCOPED_TRACE(c.name);
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
-        const QDir programFolder(root.filePath(QStringLiteral("bin")));
         const QDir cacheHome(root.filePath(QStringLiteral("cache")));
-        ASSERT_TRUE(QDir().mkpath(programFolder.path()) && QDir().mkpath(cacheHome.path()));
-        const QString program = programFolder.filePath(QStringLiteral("prixolo_test_child"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PRIXOLO_TEST_CHILD), program));
+        ProgramFolder folder{root.filePath(QStringLiteral("bin")), {}};
+        folder.forProgram = folder.forTest;
+#ifdef _WIN32
+        // The per-user cache folder, the profile's own.
+        const QDir cacheFolder(qEnvironmentVariable("LOCALAPPDATA") +
+                               QStringLiteral("/cache/prixolo"));
+        for (const QString& file : kPictureFiles) QFile::remove(cacheFolder.filePath(file));
+        QTemporaryDir viewed(readOnlyView[0] + QStringLiteral("/bin-XXXXXX"));
+        ASSERT_TRUE(viewed.isValid());
+        if (c.readOnly)
+            folder = {viewed.path(), readOnlyView[1] + u'/' + QFileInfo(viewed.path()).fileName()};
+#else
+        const QDir cacheFolder(cacheHome.filePath(QStringLiteral("prixolo")));
+#endif
+        ASSERT_TRUE(QDir().mkpath(folder.forTest) && QDir().mkpath(cacheHome.path()));
+        const QString programName = QFileInfo(QStringLiteral(PRIXOLO_TEST_CHILD)).fileName();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(PRIXOLO_TEST_CHILD),
+                                QDir(folder.forTest).filePath(programName)));
+        const QString program = QDir(folder.forProgram).filePath(programName);
 
         QStringList arguments = {QStringLiteral("--sponsor-host"),
                                  QString::fromStdString(service.Host()),
@@ -77,6 +105,7 @@ TEST(PictureFolder, PicturesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadOnl
                                  QStringLiteral("http://item.jd.com/1.html"),
                                  QStringLiteral("--close-main-when-shown")};
         QString command = program;
+#ifndef _WIN32
         if (c.readOnly) {
             // The mount lives only in the child's namespace and ends with it.
             arguments =
@@ -84,11 +113,12 @@ TEST(PictureFolder, PicturesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadOnl
                             QStringLiteral("sh"),
                             QStringLiteral("-c"),
                             QStringLiteral("mount --bind -o ro \"$0\" \"$0\" && exec \"$@\""),
-                            programFolder.path(),
+                            folder.forProgram,
                             program} +
                 arguments;
             command = QStringLiteral("unshare");
         }
+#endif
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
@@ -103,7 +133,7 @@ TEST(PictureFolder, PicturesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadOnl
             QString::fromUtf8(child.readAllStandardOutput()),
             QStringLiteral("main-window-shown engine=no image-plugins=no\npicture-shown yes\n"));
 
-        const QDir cacheFolder(cacheHome.filePath(QStringLiteral("prixolo")));
+        const QDir programFolder(folder.forTest);
         const QDir& expected = c.readOnly ? cacheFolder : programFolder;
         const QDir& other = c.readOnly ? programFolder : cacheFolder;
         for (const QString& file : kPictureFiles) {
