@@ -292,7 +292,7 @@ TEST(SponsorGateProgram, UserClosingTheSponsorWindowEndsTheProgramWithCodeZero) 
         });
         if (sponsor == windows.end()) return;
         for (const auto& window : windows) upWhenClosed.push_back(window.second);
-        // What the title bar's close, Alt+F4 and the taskbar's close all send.
+        // What Alt+F4 and the taskbar's close send; the window has no close button.
         PostMessageW(sponsor->first, WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(upWhenClosed, std::vector<QString>{sponsorTitle})

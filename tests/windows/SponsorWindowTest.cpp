@@ -111,6 +111,21 @@ class SponsorWindowTest : public ::testing::Test {
         return *browser;
     }
 
+    // Shows the sponsor window and waits until its page has loaded or, under Wine, whose control
+    // never completes a document, until the page has been asked for.
+    SponsorBrowser& ShowSponsorWindowAsFarAsItGoes(const std::string& page) {
+        if (!RunningUnderWine()) return ShowSponsorWindow(page);
+        site_.SetPage(page);
+        form_ = std::make_unique<SponsorWindow>(site_.Host());
+        mainWindow_->UseSponsorWindow(form_.get());
+        form_->show();
+        SponsorBrowser* browser = form_->Browser();
+        if (!browser) throw std::runtime_error("no browser after showing the sponsor window");
+        if (!QTest::qWaitFor([this] { return site_.PageReads() > 0; }, kWaitMs))
+            throw std::runtime_error("the sponsor page was not asked for");
+        return *browser;
+    }
+
     // The engine's own input widget inside the browser.
     QWidget& InputWidget(SponsorBrowser& browser) {
         QWidget& view = browser.Widget();
@@ -240,8 +255,7 @@ TEST_F(SponsorWindowTest, LinkThatNavigatesInPlaceKeepsTheWindowUp) {
 }
 
 TEST_F(SponsorWindowTest, EscapeDoesNotCloseIt) {
-    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
-    ShowSponsorWindow(kSponsorPage);
+    ShowSponsorWindowAsFarAsItGoes(kSponsorPage);
     QTest::keyClick(form_.get(), Qt::Key_Escape);
     EXPECT_TRUE(form_->isVisible());
 }
@@ -283,8 +297,7 @@ TEST_F(SponsorWindowTest, RightClicksIntoThePageAreDroppedAndOthersPass) {
 }
 
 TEST_F(SponsorWindowTest, HookDropsOnlyRightButtonAndMouseMenuEventsForTheBrowser) {
-    if (RunningUnderWine()) GTEST_SKIP() << kWineShowsNoPage;
-    SponsorBrowser& browser = ShowSponsorWindow(kSponsorPage);
+    SponsorBrowser& browser = ShowSponsorWindowAsFarAsItGoes(kSponsorPage);
     QWidget& input = InputWidget(browser);
     auto* browserArea = form_->findChild<QWidget*>(QStringLiteral("WebBrowser1"));
     auto* panel = form_->findChild<QWidget*>(QStringLiteral("Panel1"));
