@@ -24,6 +24,8 @@ if [[ -z ${PRIXOLO_IN_OWN_MOUNTS:-} ]]; then
 fi
 
 work=$(mktemp -d)
+# Set before anything can fail, so that the clean-up never stops the suite's shared server.
+export WINEPREFIX=$work/wine
 cleanup() {
     timeout 20 wineserver -k 2>/dev/null || true
     umount "$work/view" 2>/dev/null || true
@@ -38,7 +40,6 @@ if touch "$work/view/probe" 2>/dev/null; then
     exit 1
 fi
 
-export WINEPREFIX=$work/wine
 timeout 180 wineboot -i >/dev/null 2>&1 || {
     echo "FAILED: the Wine prefix could not be made" >&2
     exit 1
