@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kItems = 1000;
-constexpr Seconds kStart = 1'750'000'000;
+constexpr EpochSeconds kStart = SecondsSinceEpoch(1'750'000'000);
 
 class BenchStore {
   public:
@@ -39,7 +39,8 @@ class BenchStore {
                 watches_->PutWatch(key, settings, kStart);
             }
         }
-        for (const ClaimedItem& item : store_->ClaimDue(kStart, kItems, "bench", 3600s, 0)) {
+        for (const ClaimedItem& item :
+             store_->ClaimDue(kStart, kItems, "bench", 3600s, EpochSeconds{})) {
             ids_.push_back(item.itemId);
         }
     }
@@ -69,14 +70,15 @@ void RecordObservation(benchmark::State& state) {
         state.SkipWithError("this store keeps no watch list");
         return;
     }
-    Seconds now = kStart;
+    EpochSeconds now = kStart;
     std::size_t next = 0;
     for (auto _ : state) {
-        ++now;
+        now += 1s;
         const std::int64_t id = bench.Ids()[next++ % bench.Ids().size()];
         // Two prices by turns: a new point every time, above the target, never halved.
-        const Observation seen{"Item", 20000 + (now % 2) * 100, "", Availability::InStock};
-        bench.store().RecordObservation(id, seen, now, now + 3600);
+        const Observation seen{"Item", 20000 + (SecondsCount(now) % 2) * 100, "",
+                               Availability::InStock};
+        bench.store().RecordObservation(id, seen, now, now + 3600s);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -34,7 +34,7 @@ struct WatchedStore {
         const std::string path = (directory / "prices.sqlite").string();
         bench::SeedStore(path, kWatches, kPointsPerItem);
         store = std::make_unique<SqliteStore>(path, CompiledHostSettings());
-        const Seconds now = ToSeconds(clock.Now());
+        const EpochSeconds now = ToSeconds(clock.Now());
         for (int i = 0; i < kWatches; ++i) store->PutWatch(KeyOf(i), {179900, 5, true}, now);
         answers = std::make_unique<LookupAnswers>(*store, clock, metrics, CompiledShopHosts(),
                                                   AnswerSettings(), nullptr);

@@ -29,7 +29,8 @@ void SeedStore(const std::string& path, int items, int pointsPerItem) {
         const std::int64_t first = now - std::int64_t{pointsPerItem} * 6 * 3600;
         points.clear();
         for (int p = 0; p < pointsPerItem; ++p) {
-            points.push_back(PricePoint{first + std::int64_t{p} * 6 * 3600, price});
+            points.push_back(
+                PricePoint{SecondsSinceEpoch(first + std::int64_t{p} * 6 * 3600), price});
             price += static_cast<std::int64_t>(random() % 2001) - 1000;
             if (price < 100) price = 100;
         }

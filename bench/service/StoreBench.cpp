@@ -30,7 +30,8 @@ struct SeededStore {
         ItemKey key;
         key.ref = ItemRef{Shop::Jd, "999999999999", ""};
         for (int i = 0; i < 1000; ++i)
-            store->ImportPoint(key, {1600000000 + i * 21600, 1000 + i}, 0);
+            store->ImportPoint(key, {SecondsSinceEpoch(1600000000 + i * 21600), 1000 + i},
+                               EpochSeconds{});
     }
     ~SeededStore() {
         store.reset();

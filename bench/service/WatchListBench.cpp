@@ -11,10 +11,12 @@
 #include "service/verdict/DealVerdict.h"
 #include "service/watch/AlertRules.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
-constexpr Seconds kNow = 1'765'800'000;
+constexpr EpochSeconds kNow = SecondsSinceEpoch(1'765'800'000);
 
 // A change every few hours, about one in twenty out of stock, prices wandering around 1999.00.
 std::vector<HistoryPoint> History(int points, unsigned seed) {
@@ -23,8 +25,8 @@ std::vector<HistoryPoint> History(int points, unsigned seed) {
     std::uniform_int_distribution<int> stock(0, 19);
     std::vector<HistoryPoint> history;
     std::int64_t price = 199900;
-    Seconds at = kNow - static_cast<Seconds>(points) * 6 * 3600;
-    for (int i = 0; i < points; ++i, at += 6 * 3600) {
+    EpochSeconds at = kNow - points * 6h;
+    for (int i = 0; i < points; ++i, at += 6h) {
         price = std::max<std::int64_t>(100, price + step(random));
         history.push_back({at, stock(random) == 0 ? std::nullopt : std::optional(price)});
     }
@@ -84,7 +86,7 @@ void BM_EvaluateObservation(benchmark::State& state) {
     watch.inStock = true;
     watch.lastPriceFen = 189900;
     watch.lowestEverFen = 169900;
-    watch.firstSeenAt = kNow - 30 * 24 * 3600;
+    watch.firstSeenAt = kNow - 30 * 24h;
     watch = StartWatch(settings, watch);
     std::int64_t price = 189900;
     for (auto _ : state) {

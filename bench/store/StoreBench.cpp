@@ -25,8 +25,8 @@ using namespace std::chrono_literals;
 
 constexpr int kItems = 10000;
 constexpr int kPointsPerItem = 100;
-constexpr Seconds kStart = 1'700'000'000;
-constexpr Seconds kDay = 86400;
+constexpr EpochSeconds kStart = SecondsSinceEpoch(1'700'000'000);
+constexpr std::chrono::hours kDay(24);
 
 ItemKey NthItem(int index) {
     return ItemKey{ItemRef{Shop::Jd, std::to_string(100000 + index), ""}};
@@ -55,7 +55,7 @@ std::string Filled(std::string sql, const std::string& series, const std::string
             at += to.size();
         }
     };
-    replace("{start}", std::to_string(kStart));
+    replace("{start}", std::to_string(SecondsCount(kStart)));
     replace("{series}", series);
     replace("{days}", days);
     return sql;
@@ -192,18 +192,18 @@ void CollectOne(benchmark::State& state) {
         state.SkipWithError("PRIXOLO_TEST_POSTGRES_URI is unset");
         return;
     }
-    static std::atomic<Seconds> clock{kStart + kDay};
+    static std::atomic<std::int64_t> clock{SecondsCount(kStart + kDay)};
     const std::string instance = "bench-" + std::to_string(state.thread_index());
     for (auto _ : state) {
-        const Seconds now = ++clock;
+        const EpochSeconds now = SecondsSinceEpoch(++clock);
         const std::vector<ClaimedItem> claimed =
-            backend->store().ClaimDue(now, 1, instance, 600s, 0);
+            backend->store().ClaimDue(now, 1, instance, 600s, EpochSeconds{});
         if (claimed.empty()) {
             state.SkipWithError("nothing due");
             return;
         }
-        const Observation seen{"Item", 20000 + now % 1000, "", Availability::InStock};
-        backend->store().RecordObservation(claimed[0].itemId, seen, now, now + 1);
+        const Observation seen{"Item", 20000 + SecondsCount(now) % 1000, "", Availability::InStock};
+        backend->store().RecordObservation(claimed[0].itemId, seen, now, now + 1s);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -24,10 +24,11 @@ constexpr std::size_t kLongestSecondsText = 12;
 // A row of link, seconds and price is far shorter; longer lines are refused unread.
 constexpr std::size_t kLongestCsvLine = 16 * 1024;
 // Imported times lie between the first shop records we know of and tomorrow.
-constexpr Seconds kEarliestImportedTime = 946684800;  // 2000-01-01T00:00:00Z
-constexpr Seconds kLatestImportedAhead = 24 * 3600;
+constexpr EpochSeconds kEarliestImportedTime =
+    SecondsSinceEpoch(946684800);  // 2000-01-01T00:00:00Z
+constexpr std::chrono::hours kLatestImportedAhead(24);
 
-std::string UtcText(std::optional<Seconds> at) {
+std::string UtcText(std::optional<EpochSeconds> at) {
     if (!at) return "-";
     return UtcReadableText(*at);
 }
@@ -50,7 +51,7 @@ int ForEachLink(AdminContext& context, const std::vector<std::string>& links, Ac
 
 std::vector<std::string> ShopsWithBrokenRule(std::vector<ItemStatus> items, int empties) {
     std::stable_sort(items.begin(), items.end(), [](const ItemStatus& a, const ItemStatus& b) {
-        return a.lastCheckedAt.value_or(0) > b.lastCheckedAt.value_or(0);
+        return a.lastCheckedAt.value_or(EpochSeconds{}) > b.lastCheckedAt.value_or(EpochSeconds{});
     });
     std::map<std::string, std::pair<int, bool>> seen;  // shop: looked at, all empty so far
     for (const ItemStatus& status : items) {
@@ -93,7 +94,7 @@ std::optional<ImportedRow> ReadImportedRow(const std::vector<std::string>& field
         why = "时间应为 1970 年以来的秒数: " + ShortVisibleText(seconds);
         return std::nullopt;
     }
-    row.point.at = std::stoll(seconds);
+    row.point.at = SecondsSinceEpoch(std::stoll(seconds));
     if (row.point.at < kEarliestImportedTime || row.point.at > context.now + kLatestImportedAhead) {
         why = "时间应在 2000 年之后且不晚于明天: " + seconds;
         return std::nullopt;
@@ -176,8 +177,8 @@ int ImportCsv(AdminContext& context, std::istream& csv) {
             refuse(why);
             continue;
         }
-        const auto [earlier, fresh] =
-            taken.try_emplace(row->key.Text() + "@" + std::to_string(row->point.at), lineNumber);
+        const auto [earlier, fresh] = taken.try_emplace(
+            row->key.Text() + "@" + std::to_string(SecondsCount(row->point.at)), lineNumber);
         if (!fresh) {
             refuse("与第 " + std::to_string(earlier->second) + " 行是同一商品的同一时间");
             continue;
@@ -210,7 +211,7 @@ int ExportCsv(AdminContext& context, const std::string& link) {
         }
         const std::string itemLink = CsvField(LinkOfKey(key, context.hosts));
         for (const PricePoint& point : record->points) {
-            context.out << itemLink << "," << point.at << ","
+            context.out << itemLink << "," << SecondsCount(point.at) << ","
                         << (point.priceFen ? YuanText(*point.priceFen) : "") << "\n";
         }
         // A full disk fails every later write too: stop at the first (the caller reports it).
@@ -229,7 +230,7 @@ int ListItems(AdminContext& context, std::chrono::seconds pauseAfter, int emptie
     for (const ItemStatus& status : items) {
         std::string state = "跟踪中";
         if (status.gone) state = "已下架";
-        if (status.lastRequestedAt < context.now - pauseAfter.count()) state = "已暂停";
+        if (status.lastRequestedAt < context.now - pauseAfter) state = "已暂停";
         context.out << status.key.Text() << "\t" << UtcText(status.lastCheckedAt) << "\t"
                     << (status.lastPriceFen ? YuanText(*status.lastPriceFen) : "-") << "\t"
                     << status.failCount << "\t" << UtcText(status.nextCheckAt) << "\t" << state
@@ -241,7 +242,7 @@ int ListItems(AdminContext& context, std::chrono::seconds pauseAfter, int emptie
 
 int PrintPairingCode(AdminContext& context, PairingStore& pairing) {
     const std::string code = BrowserPairing(pairing).IssueCode(context.now);
-    context.out << "浏览器助手配对码: " << code << "\n在 " << kPairingCodeLifetime / 60
+    context.out << "浏览器助手配对码: " << code << "\n在 " << kPairingCodeLifetime.count()
                 << " 分钟内把它填入 Prixolo 助手的设置页, 只能使用一次." << std::endl;
     return 0;
 }

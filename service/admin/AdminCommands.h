@@ -16,7 +16,7 @@ namespace prixolo::service {
 struct AdminContext {
     AdminView& store;
     ShopHosts hosts;
-    Seconds now = 0;
+    EpochSeconds now{};
     std::ostream& out;
     std::ostream& err;
 };

@@ -17,6 +17,6 @@ constexpr std::chrono::seconds kFallbackOffset = std::chrono::hours(8);
 // The asker's offset from UTC: the stamp's seconds (the stamp is milliseconds, the lookup's
 // three fixed digits included) minus `now`, rounded to the nearest 15 minutes. A stamp that is
 // not a number or lies more than 14 hours away gives the fallback.
-std::chrono::seconds AskerOffset(const std::string& stamp, Seconds now);
+std::chrono::seconds AskerOffset(const std::string& stamp, EpochSeconds now);
 
 }  // namespace prixolo::service

@@ -4,11 +4,11 @@ namespace prixolo::service {
 
 namespace {
 
-constexpr Seconds kMinute = 60;
+constexpr std::chrono::minutes kMinute(1);
 
 }  // namespace
 
-bool EnrolmentLimits::Admit(const std::string& address, Seconds now) {
+bool EnrolmentLimits::Admit(const std::string& address, EpochSeconds now) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (now - lastSweep_ >= kMinute) {
         for (auto it = windows_.begin(); it != windows_.end();) {

@@ -17,18 +17,18 @@ class EnrolmentLimits {
     explicit EnrolmentLimits(int perMinute) : perMinute_(perMinute) {}
 
     // Counts one enrolment for the address at `now`; false when its minute is used up.
-    bool Admit(const std::string& address, Seconds now);
+    bool Admit(const std::string& address, EpochSeconds now);
 
   private:
     struct Window {
-        Seconds start = 0;
+        EpochSeconds start{};
         int count = 0;
     };
 
     const int perMinute_;
     std::mutex mutex_;
     std::map<std::string, Window> windows_;
-    Seconds lastSweep_ = 0;
+    EpochSeconds lastSweep_{};
 };
 
 }  // namespace prixolo::service

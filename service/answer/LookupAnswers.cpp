@@ -12,7 +12,7 @@ namespace {
 
 // Asking again marks an item wanted (which keeps it from pausing); a write at most this often per
 // item keeps lookups read-only.
-constexpr Seconds kAskedRefresh = 3600;
+constexpr std::chrono::hours kAskedRefresh(1);
 
 const std::string kNoRecord = "{}";
 
@@ -119,7 +119,7 @@ void LookupAnswers::Enrolled() {
 
 void LookupAnswers::EnrolAndWait(const ItemKey& key, const std::string& stamp,
                                  const std::string& clientAddress, Done done) {
-    const Seconds now = ToSeconds(clock_.Now());
+    const EpochSeconds now = ToSeconds(clock_.Now());
     if (store_.CountItems() >= settings_.mostItems || !limits_.Admit(clientAddress, now)) {
         metrics_.CountRefusedEnrolment();
         metrics_.CountLookup(false);
@@ -157,7 +157,7 @@ void LookupAnswers::Answer(const std::string& link, const std::string& stamp,
     const Taken taken{cache_.Generation(), StoreCount()};
     const std::optional<ItemRecord> record = Read(*key);
     if (!record) return EnrolAndWait(*key, stamp, clientAddress, std::move(done));
-    const Seconds now = ToSeconds(clock_.Now());
+    const EpochSeconds now = ToSeconds(clock_.Now());
     if (now - record->lastRequestedAt >= kAskedRefresh) store_.Enrol(*key, now);
     done(Written(*key, *record, AskerOffset(stamp, ToSeconds(clock_.Now())), taken));
 }

@@ -191,7 +191,7 @@ std::string WriteRecord(const ItemRecord& record, std::chrono::seconds offset) {
     bool first = true;
     for (const PricePoint& point : record.points) {
         if (!point.priceFen) continue;
-        const std::int64_t shown = point.at + offset.count();
+        const std::int64_t shown = SecondsCount(point.at + offset);
         if (shown > kLatestLookupSecond || shown < kEarliestLookupSecond) continue;
         if (!first) out += ',';
         first = false;

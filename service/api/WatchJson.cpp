@@ -6,7 +6,7 @@
 namespace prixolo::service {
 namespace {
 
-void WriteTime(JsonWriter& json, const std::optional<Seconds>& at) {
+void WriteTime(JsonWriter& json, const std::optional<EpochSeconds>& at) {
     if (at) {
         json.String(UtcTimeText(*at));
     } else {
@@ -65,7 +65,7 @@ void WriteDeal(JsonWriter& json, const DealVerdict& deal) {
     WritePrice(json.Key("real_cut"), deal.realCutFen);
     json.Key("raised_then_cut").Bool(deal.RaisedThenCut());
     const auto& raise = deal.raiseBeforeCut;
-    WriteTime(json.Key("raised_at"), raise ? std::optional<Seconds>(raise->at) : std::nullopt);
+    WriteTime(json.Key("raised_at"), raise ? std::optional<EpochSeconds>(raise->at) : std::nullopt);
     WritePrice(json.Key("raised_from"), raise ? std::optional(raise->fromFen) : std::nullopt);
     WritePrice(json.Key("raised_to"), raise ? std::optional(raise->toFen) : std::nullopt);
     json.EndObject();

@@ -25,9 +25,9 @@ struct ItemSummary {
     bool inStock = false;
     std::optional<DatedPrice> lowest;   // over the whole history
     std::optional<DatedPrice> highest;  // over the whole history
-    std::optional<Seconds> lastChecked;
+    std::optional<EpochSeconds> lastChecked;
     // When the shopper's browser last showed the item to the browser helper.
-    std::optional<Seconds> seenInBrowser;
+    std::optional<EpochSeconds> seenInBrowser;
 };
 
 enum class WatchHealth { Ok, Failing, Gone, ShopOff };
@@ -35,7 +35,7 @@ enum class WatchHealth { Ok, Failing, Gone, ShopOff };
 struct WatchView {
     ItemSummary item;
     std::optional<std::int64_t> priceWhenWatchedFen;
-    Seconds watchedAt = 0;
+    EpochSeconds watchedAt{};
     WatchSettings settings;
     WatchHealth health = WatchHealth::Ok;
     std::string failure;  // why, when failing

@@ -5,7 +5,7 @@
 namespace prixolo::service {
 namespace {
 
-std::string Formatted(Seconds at, const char* format) {
+std::string Formatted(EpochSeconds at, const char* format) {
     const std::tm parts = UtcParts(at);
     char buffer[40];
     const std::size_t length = std::strftime(buffer, sizeof buffer, format, &parts);
@@ -14,18 +14,18 @@ std::string Formatted(Seconds at, const char* format) {
 
 }  // namespace
 
-std::tm UtcParts(Seconds at) {
-    const std::time_t time = static_cast<std::time_t>(at);
+std::tm UtcParts(EpochSeconds at) {
+    const std::time_t time = std::chrono::system_clock::to_time_t(at);
     std::tm parts{};
     gmtime_r(&time, &parts);
     return parts;
 }
 
-std::string UtcTimeText(Seconds at) { return Formatted(at, "%Y-%m-%dT%H:%M:%SZ"); }
+std::string UtcTimeText(EpochSeconds at) { return Formatted(at, "%Y-%m-%dT%H:%M:%SZ"); }
 
-std::string UtcReadableText(Seconds at) { return Formatted(at, "%Y-%m-%d %H:%M:%SZ"); }
+std::string UtcReadableText(EpochSeconds at) { return Formatted(at, "%Y-%m-%d %H:%M:%SZ"); }
 
-std::string UtcMailDate(Seconds at) {
+std::string UtcMailDate(EpochSeconds at) {
     const std::tm parts = UtcParts(at);
     static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

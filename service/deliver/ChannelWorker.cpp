@@ -9,12 +9,12 @@
 namespace prixolo::service {
 
 ChannelRegistration RegistrationOf(const DeliverySettings& settings,
-                                   std::vector<std::string> channels, Seconds now) {
+                                   std::vector<std::string> channels, EpochSeconds now) {
     ChannelRegistration registration;
     registration.instance = settings.instance;
     registration.channels = std::move(channels);
     registration.now = now;
-    registration.until = now + settings.lease.count();
+    registration.until = now + settings.lease;
     registration.removedAfter = settings.lease;
     return registration;
 }
@@ -36,7 +36,7 @@ void ChannelWorker::Start() {
     if (thread_.joinable()) return;
     stop_.Lower();
     // AlertDelivery registered the channel just now.
-    renewAt_ = Now() + settings_.lease.count() / 2;
+    renewAt_ = Now() + settings_.lease / 2;
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -72,17 +72,17 @@ bool ChannelWorker::DeliverOne() {
 }
 
 void ChannelWorker::RenewRegistration() {
-    const Seconds now = Now();
+    const EpochSeconds now = Now();
     if (now < renewAt_) return;
     const std::int64_t givenUp = store_.RegisterChannels(RegistrationOf(settings_, {name_}, now));
-    renewAt_ = now + settings_.lease.count() / 2;
+    renewAt_ = now + settings_.lease / 2;
     if (givenUp > 0) {
         log_("通知: " + std::to_string(givenUp) + " 个发往已不在配置中的渠道的提醒已放弃");
     }
 }
 
 void ChannelWorker::Attempt(const DeliveryTask& task) {
-    const Seconds started = Now();
+    const EpochSeconds started = Now();
     const std::string what = "通知 " + name_ + ": 提醒 " + std::to_string(task.alert.id) + " (" +
                              std::string(AlertKindName(task.alert.kind)) + ", " + task.alert.key +
                              ")";
@@ -127,7 +127,7 @@ void ChannelWorker::Attempt(const DeliveryTask& task) {
         log_(what + " 已送达" + (outcome.warning.empty() ? "" : ", 但" + outcome.warning));
     } else if (attempt.retryAt) {
         if (*attempt.retryAt > started) retries_.push(*attempt.retryAt);
-        log_(what + " 发送失败, " + std::to_string(*attempt.retryAt - started) +
+        log_(what + " 发送失败, " + std::to_string((*attempt.retryAt - started).count()) +
              " 秒后重试: " + outcome.error);
     } else if (outcome.permanent) {
         log_(what + " 发送失败, 已放弃 (接收方拒收): " + outcome.error);
@@ -142,7 +142,7 @@ void ChannelWorker::WaitForWork() {
     while (!retries_.empty() && retries_.top() <= lookedAt_) retries_.pop();
     const EpochMillis now = clock_.Now();
     EpochMillis until = now + settings_.idlePoll;
-    if (!retries_.empty()) until = std::min(until, MillisSinceEpoch(retries_.top() * 1000));
+    if (!retries_.empty()) until = std::min<EpochMillis>(until, retries_.top());
     clock_.WaitUntil(until, interrupt_);
 }
 

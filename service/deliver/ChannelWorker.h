@@ -34,7 +34,7 @@ struct DeliverySettings {
 // The registration of `channels` with the store from `now` on, for a lease's time; a channel
 // unregistered for as long counts as removed.
 ChannelRegistration RegistrationOf(const DeliverySettings& settings,
-                                   std::vector<std::string> channels, Seconds now);
+                                   std::vector<std::string> channels, EpochSeconds now);
 
 // One log line at a time, from any thread.
 using DeliveryLog = std::function<void(const std::string& line)>;
@@ -68,7 +68,7 @@ class ChannelWorker {
     // Keeps the channel registered while it runs: renewed halfway through each registration.
     void RenewRegistration();
     void WaitForWork();
-    Seconds Now() const { return ToSeconds(clock_.Now()); }
+    EpochSeconds Now() const { return ToSeconds(clock_.Now()); }
 
     DeliveryQueue& store_;
     NotifyChannel& channel_;
@@ -80,9 +80,9 @@ class ChannelWorker {
     StopSignal stop_;
     StopSignal interrupt_;  // ends a wait: a wake or the stop
     // Retry times this worker set, earliest first: it wakes for them without polling.
-    std::priority_queue<Seconds, std::vector<Seconds>, std::greater<>> retries_;
-    Seconds lookedAt_ = 0;  // the moment the latest look for due deliveries asked about
-    Seconds renewAt_ = 0;
+    std::priority_queue<EpochSeconds, std::vector<EpochSeconds>, std::greater<>> retries_;
+    EpochSeconds lookedAt_{};  // the moment the latest look for due deliveries asked about
+    EpochSeconds renewAt_{};
     std::thread thread_;
 };
 

@@ -240,7 +240,7 @@ Reply ApiRoutes::PutWatch(const HttpRequest& request) {
     if (!tracked) {
         if (std::optional<Reply> refused = RefuseEnrolment(request)) return std::move(*refused);
     }
-    const Seconds now = Now();
+    const EpochSeconds now = Now();
     const WatchPut put = watches_.PutWatch(*key, watch.settings, now);
     if (!tracked) answers_.Enrolled();
     const std::optional<StoredWatch> stored = watches_.ReadWatch(*key);
@@ -367,7 +367,7 @@ Reply ApiRoutes::PostObservation(const HttpRequest& request) {
     const ObservationRequest& seen = std::get<ObservationRequest>(parsed);
     const std::optional<ItemKey> key = KeyOfUserLink(seen.link, hosts_);
     if (!key) return Error(400, kUnknownLink);
-    const Seconds now = Now();
+    const EpochSeconds now = Now();
     if (!observationRate_.Admit(key->Text(), now)) {
         return Error(429, "this item was reported too often; try again in a minute");
     }
@@ -386,7 +386,7 @@ Reply ApiRoutes::PostObservation(const HttpRequest& request) {
 
 Reply ApiRoutes::IssuePairingCode() {
     if (!pairing_) return NoBrowserHelper();
-    const Seconds now = Now();
+    const EpochSeconds now = Now();
     const std::string code = pairing_->IssueCode(now);
     JsonWriter json;
     json.BeginObject()

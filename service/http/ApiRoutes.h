@@ -110,7 +110,7 @@ class ApiRoutes {
     // For a request from an extension's origin that is not allowed by name: a refusal unless the
     // extension is paired (or the path needs no pairing).
     std::optional<Reply> RefuseUnpaired(const HttpRequest& request, std::string_view origin);
-    Seconds Now() const { return ToSeconds(clock_.Now()); }
+    EpochSeconds Now() const { return ToSeconds(clock_.Now()); }
 
     RecordSource& records_;
     WatchList& watches_;

@@ -42,14 +42,14 @@ std::string NewBrowserToken() {
     return token;
 }
 
-std::string BrowserPairing::IssueCode(Seconds now) {
+std::string BrowserPairing::IssueCode(EpochSeconds now) {
     std::string code = NewPairingCode();
     store_.AddPairingCode(code, now, now + kPairingCodeLifetime);
     return code;
 }
 
 std::optional<std::string> BrowserPairing::Pair(const std::string& origin, const std::string& code,
-                                                Seconds now) {
+                                                EpochSeconds now) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!store_.TakePairingCode(code, now)) {
         if (++wrongCodes_ >= kMostWrongPairingCodes) {

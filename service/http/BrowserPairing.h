@@ -18,7 +18,7 @@
 namespace prixolo::service {
 
 // How long a code may be typed in.
-constexpr Seconds kPairingCodeLifetime = 10 * 60;
+constexpr std::chrono::minutes kPairingCodeLifetime(10);
 // Wrong codes after which every outstanding code is dropped.
 constexpr int kMostWrongPairingCodes = 5;
 
@@ -36,11 +36,11 @@ class BrowserPairing {
     explicit BrowserPairing(PairingStore& store) : store_(store) {}
 
     // A new code, valid for kPairingCodeLifetime from `now`.
-    std::string IssueCode(Seconds now);
+    std::string IssueCode(EpochSeconds now);
     // A new token for `origin` when `code` is outstanding; nothing when it is not. Only its
     // digest is kept, so this is the one time it is told.
     std::optional<std::string> Pair(const std::string& origin, const std::string& code,
-                                    Seconds now);
+                                    EpochSeconds now);
     // True when `origin` is paired and the Authorization header carries its token.
     bool Admits(const std::string& origin, std::string_view authorization);
 

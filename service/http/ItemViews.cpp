@@ -56,7 +56,7 @@ ItemSummary SummaryOf(const ItemRecord& record, const std::optional<ItemStatus>&
 }
 
 ItemView ViewOf(const ItemRecord& record, const std::optional<ItemStatus>& status,
-                const HostSettings& hosts, Seconds now) {
+                const HostSettings& hosts, EpochSeconds now) {
     ItemView view;
     view.summary = SummaryOf(record, status, ItemPageLink(record.key, hosts));
     view.deal = JudgeDeal(HistoryOf(record), now);
@@ -64,7 +64,7 @@ ItemView ViewOf(const ItemRecord& record, const std::optional<ItemStatus>& statu
     return view;
 }
 
-std::optional<ItemView> ItemViews::Make(const ItemKey& key, Seconds now) {
+std::optional<ItemView> ItemViews::Make(const ItemKey& key, EpochSeconds now) {
     const std::optional<ItemRecord> record = records_.ReadRecord(key);
     if (!record) return std::nullopt;
     return ViewOf(*record, records_.ReadStatus(key), hosts_.Settings(), now);
@@ -106,12 +106,12 @@ WatchView WatchViewOf(const StoredWatch& watch, std::optional<ItemView> item,
     return view;
 }
 
-std::string ItemViews::WatchText(const StoredWatch& watch, Seconds now) {
+std::string ItemViews::WatchText(const StoredWatch& watch, EpochSeconds now) {
     return Text(watch, now, std::nullopt, 0);
 }
 
 std::vector<std::string> ItemViews::WatchTexts(const std::vector<StoredWatch>& watches,
-                                               Seconds now) {
+                                               EpochSeconds now) {
     std::size_t missing = 0;
     std::uint64_t generation = 0;
     {
@@ -141,8 +141,8 @@ std::vector<std::string> ItemViews::WatchTexts(const std::vector<StoredWatch>& w
     return texts;
 }
 
-std::string ItemViews::Text(const StoredWatch& watch, Seconds now, std::optional<ItemView> read,
-                            std::uint64_t readGeneration) {
+std::string ItemViews::Text(const StoredWatch& watch, EpochSeconds now,
+                            std::optional<ItemView> read, std::uint64_t readGeneration) {
     const std::string key = watch.key.Text();
     std::uint64_t generation = readGeneration;
     std::optional<ItemView> view;

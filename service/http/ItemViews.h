@@ -45,7 +45,7 @@ struct ItemView {
 };
 
 ItemView ViewOf(const ItemRecord& record, const std::optional<ItemStatus>& status,
-                const HostSettings& hosts, Seconds now);
+                const HostSettings& hosts, EpochSeconds now);
 
 // The watch as the list shows it: the item's view with the watch's settings; a watch whose item
 // is no longer in the store shows as gone (it can still be removed).
@@ -56,42 +56,39 @@ class ItemViews : public ItemRecordedListener {
   public:
     ItemViews(RecordSource& records, WatchList& watches, ShopHosts hosts,
               std::chrono::seconds lifetime)
-        : records_(records),
-          watches_(watches),
-          hosts_(std::move(hosts)),
-          lifetime_(lifetime.count()) {}
+        : records_(records), watches_(watches), hosts_(std::move(hosts)), lifetime_(lifetime) {}
 
     // The watch's JSON object (WriteWatch) at `now`. The text is kept with the item's view while
     // the watch stays as it was, so a list of kept items is only copied. Throws on a store
     // failure.
-    std::string WatchText(const StoredWatch& watch, Seconds now);
+    std::string WatchText(const StoredWatch& watch, EpochSeconds now);
     // WatchText of each watch, in order. When many of their items are not kept (the first list
     // after a start), every watched item is read in one batch instead of one by one.
-    std::vector<std::string> WatchTexts(const std::vector<StoredWatch>& watches, Seconds now);
+    std::vector<std::string> WatchTexts(const std::vector<StoredWatch>& watches, EpochSeconds now);
 
     void ItemRecorded(const ItemKey& key) override;
 
   private:
     struct Entry {
         ItemView view;
-        Seconds madeAt = 0;
+        EpochSeconds madeAt{};
         std::optional<StoredWatch> watch;  // the one `watchText` was written for
         std::string watchText;
     };
 
-    std::optional<ItemView> Make(const ItemKey& key, Seconds now);
+    std::optional<ItemView> Make(const ItemKey& key, EpochSeconds now);
     // The text from the kept entry, else from `read` (the item as read while the generation was
     // `readGeneration`), else from the store.
-    std::string Text(const StoredWatch& watch, Seconds now, std::optional<ItemView> read,
+    std::string Text(const StoredWatch& watch, EpochSeconds now, std::optional<ItemView> read,
                      std::uint64_t readGeneration);
-    bool Fresh(const Entry& entry, Seconds now) const {
+    bool Fresh(const Entry& entry, EpochSeconds now) const {
         return now >= entry.madeAt && now - entry.madeAt < lifetime_;
     }
 
     RecordSource& records_;
     WatchList& watches_;
     const ShopHosts hosts_;
-    const Seconds lifetime_;
+    const std::chrono::seconds lifetime_;
     std::mutex mutex_;
     std::unordered_map<std::string, Entry> entries_;
     // Bumped by every ItemRecorded: a view read before a write is not kept after it.

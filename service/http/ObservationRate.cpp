@@ -2,7 +2,7 @@
 
 namespace prixolo::service {
 
-bool ObservationRate::Admit(const std::string& item, Seconds now) {
+bool ObservationRate::Admit(const std::string& item, EpochSeconds now) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (recent_.size() >= kMostRememberedItems && recent_.find(item) == recent_.end()) {
         for (auto entry = recent_.begin(); entry != recent_.end();) {
@@ -14,7 +14,7 @@ bool ObservationRate::Admit(const std::string& item, Seconds now) {
         }
         if (recent_.size() >= kMostRememberedItems) return false;
     }
-    std::deque<Seconds>& times = recent_[item];
+    std::deque<EpochSeconds>& times = recent_[item];
     while (!times.empty() && times.front() <= now - kObservationWindow) times.pop_front();
     if (times.size() >= static_cast<std::size_t>(kMostObservationsPerItem)) return false;
     times.push_back(now);

@@ -14,18 +14,18 @@ namespace prixolo::service {
 
 // Observations of one item taken in any kObservationWindow.
 constexpr int kMostObservationsPerItem = 6;
-constexpr Seconds kObservationWindow = 60;
+constexpr std::chrono::minutes kObservationWindow(1);
 // Items remembered at most; past that, those quiet for a window are forgotten.
 constexpr std::size_t kMostRememberedItems = 10000;
 
 class ObservationRate {
   public:
     // True when one more observation of the item (by its key text) is taken at `now`.
-    bool Admit(const std::string& item, Seconds now);
+    bool Admit(const std::string& item, EpochSeconds now);
 
   private:
     std::mutex mutex_;
-    std::unordered_map<std::string, std::deque<Seconds>> recent_;
+    std::unordered_map<std::string, std::deque<EpochSeconds>> recent_;
 };
 
 }  // namespace prixolo::service

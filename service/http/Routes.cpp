@@ -36,10 +36,9 @@ Reply Routes::Health() {
 }
 
 Reply Routes::MetricsText() {
-    const Seconds now = ToSeconds(clock_.Now());
-    return Reply{
-        200, kMetricsType,
-        metrics_.Render(store_.CountItems(), store_.CountDue(now, now - pauseAfter_.count()))};
+    const EpochSeconds now = ToSeconds(clock_.Now());
+    return Reply{200, kMetricsType,
+                 metrics_.Render(store_.CountItems(), store_.CountDue(now, now - pauseAfter_))};
 }
 
 void Routes::Handle(const HttpRequest& request, Respond respond) {

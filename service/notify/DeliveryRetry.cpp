@@ -4,17 +4,16 @@
 
 namespace prixolo::service {
 
-std::optional<Seconds> NextDeliveryAttempt(int failedAttempts, Seconds firstAttemptAt,
-                                           Seconds lastAttemptAt) {
-    Seconds delay = kFirstRetryDelay.count();
+std::optional<EpochSeconds> NextDeliveryAttempt(int failedAttempts, EpochSeconds firstAttemptAt,
+                                                EpochSeconds lastAttemptAt) {
+    std::chrono::seconds delay = kFirstRetryDelay;
     // Doubling stops at the cap, so no shift ever overflows however many attempts failed.
-    for (int attempt = 1; attempt < failedAttempts && delay < kLongestRetryDelay.count();
-         ++attempt) {
+    for (int attempt = 1; attempt < failedAttempts && delay < kLongestRetryDelay; ++attempt) {
         delay *= 2;
     }
-    delay = std::min(delay, static_cast<Seconds>(kLongestRetryDelay.count()));
-    const Seconds next = lastAttemptAt + delay;
-    if (next > firstAttemptAt + kGiveUpAfter.count()) return std::nullopt;
+    delay = std::min<std::chrono::seconds>(delay, kLongestRetryDelay);
+    const EpochSeconds next = lastAttemptAt + delay;
+    if (next > firstAttemptAt + kGiveUpAfter) return std::nullopt;
     return next;
 }
 

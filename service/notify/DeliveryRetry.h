@@ -16,7 +16,7 @@ constexpr std::chrono::seconds kGiveUpAfter{24 * 60 * 60};
 
 // `failedAttempts` >= 1 attempts failed, the first at `firstAttemptAt`, the latest at
 // `lastAttemptAt`. Nothing: give up.
-std::optional<Seconds> NextDeliveryAttempt(int failedAttempts, Seconds firstAttemptAt,
-                                           Seconds lastAttemptAt);
+std::optional<EpochSeconds> NextDeliveryAttempt(int failedAttempts, EpochSeconds firstAttemptAt,
+                                                EpochSeconds lastAttemptAt);
 
 }  // namespace prixolo::service

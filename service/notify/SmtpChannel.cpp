@@ -95,7 +95,7 @@ class RecipientRefusals {
 
 }  // namespace
 
-std::string MailText(const SmtpSettings& settings, const AlertNotice& alert, Seconds now) {
+std::string MailText(const SmtpSettings& settings, const AlertNotice& alert, EpochSeconds now) {
     const AlertMessage message = ComposeAlertMessage(alert);
     std::string mail;
     mail += "Date: " + UtcMailDate(now) + "\r\n";
@@ -103,8 +103,8 @@ std::string MailText(const SmtpSettings& settings, const AlertNotice& alert, Sec
     mail += "To: " + Joined(settings.to, ", ") + "\r\n";
     mail += FoldedHeaderField("Subject", message.title + " - " + message.body) + "\r\n";
     // One id per alert: a receiver that sees a retried delivery twice can tell.
-    mail += "Message-ID: <alert-" + std::to_string(alert.id) + "." + std::to_string(alert.at) +
-            "@prixolo-service>\r\n";
+    mail += "Message-ID: <alert-" + std::to_string(alert.id) + "." +
+            std::to_string(SecondsCount(alert.at)) + "@prixolo-service>\r\n";
     mail += "MIME-Version: 1.0\r\n";
     mail += "Content-Type: text/plain; charset=UTF-8\r\n";
     mail += "Content-Transfer-Encoding: base64\r\n";

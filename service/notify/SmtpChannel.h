@@ -23,7 +23,7 @@ struct SmtpSettings {
 };
 
 // The whole message as it is sent after DATA: headers, a blank line, the body in base64.
-std::string MailText(const SmtpSettings& settings, const AlertNotice& alert, Seconds now);
+std::string MailText(const SmtpSettings& settings, const AlertNotice& alert, EpochSeconds now);
 
 class SmtpChannel : public NotifyChannel {
   public:

@@ -32,8 +32,8 @@ std::chrono::seconds NextCheckDelay(CollectOutcome outcome, int failCount,
                                     const ScheduleSettings& settings, std::mt19937_64& random);
 
 // Items last asked for before this are paused at `now`.
-inline Seconds AskedSince(Seconds now, const ScheduleSettings& settings) {
-    return now - settings.pauseAfter.count();
+inline EpochSeconds AskedSince(EpochSeconds now, const ScheduleSettings& settings) {
+    return now - settings.pauseAfter;
 }
 
 // `first` doubled `steps` times, but never past `longest`.

@@ -31,7 +31,7 @@ Scheduler::Scheduler(CollectQueue& store, ItemCollector& collector, PageFetcher&
 
 Scheduler::~Scheduler() { Stop(); }
 
-Seconds Scheduler::AskedSince() const {
+EpochSeconds Scheduler::AskedSince() const {
     return service::AskedSince(ToSeconds(clock_.Now()), settings_);
 }
 
@@ -84,7 +84,7 @@ void Scheduler::Collect(const ClaimedItem& item) {
     PoliteFetcher fetcher(network_, gates_, collector_, clock_, stop_);
     const CollectResult result = collector_.Collect(item.key.ref, fetcher);
     if (const std::optional<EpochMillis> putOff = fetcher.PutOffUntil()) {
-        store_.Postpone(item.itemId, ToSeconds(*putOff) + 1);
+        store_.Postpone(item.itemId, ToSeconds(*putOff) + std::chrono::seconds(1));
     } else if (stop_.Raised() && result.outcome == CollectOutcome::NetworkError) {
         // Cut short by the shutdown: looked at again at the next start.
         store_.Postpone(item.itemId, ToSeconds(clock_.Now()));
@@ -95,15 +95,15 @@ void Scheduler::Collect(const ClaimedItem& item) {
 }
 
 void Scheduler::Record(const ClaimedItem& item, const CollectResult& result) {
-    const Seconds now = ToSeconds(clock_.Now());
+    const EpochSeconds now = ToSeconds(clock_.Now());
     std::chrono::seconds delay;
     {
         const std::lock_guard<std::mutex> lock(randomMutex_);
         delay = NextCheckDelay(result.outcome, item.failCount, settings_, random_);
     }
-    Seconds next = now + delay.count();
+    EpochSeconds next = now + delay;
     if (result.outcome == CollectOutcome::Blocked && !result.host.empty()) {
-        next = std::max(next, ToSeconds(gates_.Cool(result.host)) + 1);
+        next = std::max(next, ToSeconds(gates_.Cool(result.host)) + std::chrono::seconds(1));
     }
     if (result.outcome == CollectOutcome::Ok) {
         if (!result.host.empty()) gates_.Forgive(result.host);

@@ -52,7 +52,7 @@ class Scheduler {
     void Collect(const ClaimedItem& item);
     void Record(const ClaimedItem& item, const CollectResult& result);
     void NoteRuleHealth(Shop shop, CollectOutcome outcome);
-    Seconds AskedSince() const;
+    EpochSeconds AskedSince() const;
 
     CollectQueue& store_;
     ItemCollector& collector_;

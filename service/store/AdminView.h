@@ -22,10 +22,10 @@ class AdminView : public RecordSource {
     // Imported history (admin `import`): inserts the point as given (replacing a point at the
     // same second), creating the item due at `now` when it is new. The newest point sets the
     // item's current price. Raises no alerts; a watch of the item learns the history's facts.
-    virtual void ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) = 0;
+    virtual void ImportPoint(const ItemKey& key, const PricePoint& point, EpochSeconds now) = 0;
     virtual std::vector<ItemStatus> List() = 0;
     // Items due at `now` and not paused (asked for since `askedSince`).
-    virtual std::int64_t CountDue(Seconds now, Seconds askedSince) = 0;
+    virtual std::int64_t CountDue(EpochSeconds now, EpochSeconds askedSince) = 0;
     // True when the store answers a trivial query.
     virtual bool Healthy() = 0;
 };

@@ -29,22 +29,24 @@ class CollectQueue {
     // Takes up to `limit` items due at `now` for this instance until now + lease, the most overdue
     // first; an item held by a lease that has not ended is not taken again. Items last asked for
     // before `askedSince` are paused and not taken.
-    virtual std::vector<ClaimedItem> ClaimDue(Seconds now, int limit, const std::string& instance,
-                                              std::chrono::seconds lease, Seconds askedSince) = 0;
+    virtual std::vector<ClaimedItem> ClaimDue(EpochSeconds now, int limit,
+                                              const std::string& instance,
+                                              std::chrono::seconds lease,
+                                              EpochSeconds askedSince) = 0;
     // Records a successful look: a point only when price or availability changed (the first
     // observation always), in one transaction with the item's update and, for a watched item,
     // the watch's new state and the alerts it raises (WatchList); releases the lease.
     virtual void RecordObservation(std::int64_t itemId, const Observation& observation,
-                                   Seconds checkedAt, Seconds nextCheckAt) = 0;
+                                   EpochSeconds checkedAt, EpochSeconds nextCheckAt) = 0;
     // Records what the shopper's browser showed of the item at `seenAt` as RecordObservation
     // records a look (a point only on a change, the watch's alerts in the same transaction) and
     // marks the item as seen in the browser then; the collector's schedule and lease stay.
     virtual void RecordBrowserObservation(std::int64_t itemId, const Observation& observation,
-                                          Seconds seenAt) = 0;
+                                          EpochSeconds seenAt) = 0;
     // Records a failed look (never a point); releases the lease.
     virtual void RecordFailure(std::int64_t itemId, CollectOutcome outcome,
-                               const std::string& detail, Seconds checkedAt,
-                               Seconds nextCheckAt) = 0;
+                               const std::string& detail, EpochSeconds checkedAt,
+                               EpochSeconds nextCheckAt) = 0;
 
     // Updates the title and picture (empty ones stay as they were) of an item whose page gave them
     // without a price; no point, no change to its schedule.
@@ -53,7 +55,7 @@ class CollectQueue {
 
     // Puts a claimed item back without a look (its host is cooling down): no failure is counted;
     // releases the lease.
-    virtual void Postpone(std::int64_t itemId, Seconds nextCheckAt) = 0;
+    virtual void Postpone(std::int64_t itemId, EpochSeconds nextCheckAt) = 0;
 
     // Per-host politeness shared by every instance on this store: reserves the next request slot
     // of `host` no earlier than `now` and at least `gap` after the previous slot; returns the

@@ -25,11 +25,11 @@ class DeliveryQueue : public virtual AlertShowing {
     virtual std::int64_t RegisterChannels(const ChannelRegistration& registration) = 0;
     // The instance delivers no more: its registrations lapse at `now`. Its channels' pending
     // deliveries stay for a restart.
-    virtual void EndChannelRegistrations(const std::string& instance, Seconds now) = 0;
+    virtual void EndChannelRegistrations(const std::string& instance, EpochSeconds now) = 0;
     // Takes up to `limit` deliveries due at `now` on the given channels for this instance until
     // now + lease, oldest alert first; a delivery leased by another instance is not taken.
     virtual std::vector<DeliveryTask> ClaimDueDeliveries(const std::vector<std::string>& channels,
-                                                         Seconds now, int limit,
+                                                         EpochSeconds now, int limit,
                                                          const std::string& instance,
                                                          std::chrono::seconds lease) = 0;
     // Records one attempt and releases the lease.

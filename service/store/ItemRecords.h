@@ -15,7 +15,7 @@
 namespace prixolo::service {
 
 struct PricePoint {
-    Seconds at = 0;
+    EpochSeconds at{};
     std::optional<std::int64_t> priceFen;  // absent: out of stock at that moment
 };
 
@@ -26,7 +26,7 @@ struct ItemRecord {
     std::string imageUrl;
     std::optional<std::int64_t> currentPriceFen;  // the last known price, also when out of stock
     std::vector<PricePoint> points;               // oldest first; changes only
-    Seconds lastRequestedAt = 0;                  // when someone last asked for it
+    EpochSeconds lastRequestedAt{};               // when someone last asked for it
     // The store's ChangeCount() as of this read, when the store reads records from a snapshot
     // that may be older than what ChangeCount() gives at the time.
     std::optional<std::uint64_t> changeCount;
@@ -36,15 +36,15 @@ struct ItemStatus {
     std::int64_t itemId = 0;
     ItemKey key;
     std::string title;
-    Seconds lastRequestedAt = 0;
-    std::optional<Seconds> lastCheckedAt;
+    EpochSeconds lastRequestedAt{};
+    std::optional<EpochSeconds> lastCheckedAt;
     std::optional<std::int64_t> lastPriceFen;
     int failCount = 0;
     std::string lastError;                      // for people: what went wrong, with the outcome
     std::optional<CollectOutcome> lastOutcome;  // how the last look ended; none before the first
-    Seconds nextCheckAt = 0;
+    EpochSeconds nextCheckAt{};
     // When the shopper's browser last showed the item's page to the browser helper; none before.
-    std::optional<Seconds> seenInBrowserAt;
+    std::optional<EpochSeconds> seenInBrowserAt;
     bool paused = false;
     bool gone = false;
 };

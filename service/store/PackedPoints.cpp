@@ -85,10 +85,11 @@ std::string PackPoints(const std::vector<PricePoint>& points) {
     std::int64_t previous = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const PricePoint& point = points[i];
-        if (i > 0 && point.at <= previous) {
+        const std::int64_t at = SecondsCount(point.at);
+        if (i > 0 && at <= previous) {
             throw StoreError("价格记录的时间没有递增, 无法保存");
         }
-        const auto step = static_cast<std::int64_t>(static_cast<std::uint64_t>(point.at) -
+        const auto step = static_cast<std::int64_t>(static_cast<std::uint64_t>(at) -
                                                     static_cast<std::uint64_t>(previous));
         PutVarint(packed, ZigZag(step));
         if (!point.priceFen) {
@@ -98,7 +99,7 @@ std::string PackPoints(const std::vector<PricePoint>& points) {
         } else {
             PutVarint(packed, ZigZag(*point.priceFen) + 1);
         }
-        previous = point.at;
+        previous = at;
     }
     return packed;
 }
@@ -120,7 +121,8 @@ std::vector<PricePoint> UnpackPoints(std::string_view packed) {
         if (!points.empty() && at <= previous) Malformed("时间没有递增");
         const std::uint64_t price = reader.Next();
         points.push_back(PricePoint{
-            at, price == 0 ? std::nullopt : std::optional<std::int64_t>(UnZigZag(price - 1))});
+            SecondsSinceEpoch(at),
+            price == 0 ? std::nullopt : std::optional<std::int64_t>(UnZigZag(price - 1))});
         previous = at;
     }
     return points;

@@ -16,7 +16,7 @@ namespace prixolo::service {
 struct PairedBrowser {
     std::string origin;       // "chrome-extension://<id>"
     std::string tokenSha256;  // Sha256Hex of the token
-    Seconds pairedAt = 0;
+    EpochSeconds pairedAt{};
 };
 
 class PairingStore {
@@ -24,9 +24,10 @@ class PairingStore {
     virtual ~PairingStore() = default;
 
     // Keeps a code until `expiresAt`; codes expired at `now` are dropped.
-    virtual void AddPairingCode(const std::string& code, Seconds now, Seconds expiresAt) = 0;
+    virtual void AddPairingCode(const std::string& code, EpochSeconds now,
+                                EpochSeconds expiresAt) = 0;
     // Removes the code and tells whether it was there and had not expired at `now`.
-    virtual bool TakePairingCode(const std::string& code, Seconds now) = 0;
+    virtual bool TakePairingCode(const std::string& code, EpochSeconds now) = 0;
     // Forgets every outstanding code (after too many wrong guesses).
     virtual void DropPairingCodes() = 0;
     // Pairs the origin with the token's digest, replacing the one it had.

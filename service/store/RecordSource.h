@@ -18,7 +18,7 @@ class RecordSource {
 
     // Creates the item when it is new (due at once); otherwise marks it asked for at `now`
     // (which also wakes a paused item). Returns true when the item was created.
-    virtual bool Enrol(const ItemKey& key, Seconds now) = 0;
+    virtual bool Enrol(const ItemKey& key, EpochSeconds now) = 0;
     virtual std::optional<ItemRecord> ReadRecord(const ItemKey& key) = 0;
     // True when ReadRecord is quick local work that waits for no other process and no network,
     // so a thread serving many connections may call it itself.

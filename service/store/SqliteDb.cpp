@@ -107,6 +107,15 @@ SqliteStatement& SqliteStatement::Bind(int index, const std::optional<std::int64
     return *this;
 }
 
+SqliteStatement& SqliteStatement::Bind(int index, EpochSeconds value) {
+    return Bind(index, SecondsCount(value));
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, const std::optional<EpochSeconds>& value) {
+    if (value) return Bind(index, SecondsCount(*value));
+    return Bind(index, std::optional<std::int64_t>());
+}
+
 SqliteStatement& SqliteStatement::BindBlob(int index, std::string_view bytes) {
     if (sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) !=
         SQLITE_OK) {
@@ -136,6 +145,14 @@ std::int64_t SqliteStatement::Int(int column) const {
 std::optional<std::int64_t> SqliteStatement::OptionalInt(int column) const {
     if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
     return sqlite3_column_int64(statement_, column);
+}
+
+EpochSeconds SqliteStatement::Moment(int column) const { return SecondsSinceEpoch(Int(column)); }
+
+std::optional<EpochSeconds> SqliteStatement::OptionalMoment(int column) const {
+    const std::optional<std::int64_t> seconds = OptionalInt(column);
+    if (!seconds) return std::nullopt;
+    return SecondsSinceEpoch(*seconds);
 }
 
 std::string SqliteStatement::Text(int column) const {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "service/core/StoreError.h"
+#include "service/core/Time.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -62,6 +63,9 @@ class SqliteStatement {
     SqliteStatement& Bind(int index, std::int64_t value);
     SqliteStatement& Bind(int index, const std::string& value);
     SqliteStatement& Bind(int index, const std::optional<std::int64_t>& value);
+    // A moment is kept as its whole seconds since 1970.
+    SqliteStatement& Bind(int index, EpochSeconds value);
+    SqliteStatement& Bind(int index, const std::optional<EpochSeconds>& value);
     // Binds the bytes as a blob (Bind of a string binds text).
     SqliteStatement& BindBlob(int index, std::string_view bytes);
 
@@ -73,6 +77,8 @@ class SqliteStatement {
 
     std::int64_t Int(int column) const;
     std::optional<std::int64_t> OptionalInt(int column) const;
+    EpochSeconds Moment(int column) const;
+    std::optional<EpochSeconds> OptionalMoment(int column) const;
     std::string Text(int column) const;
     // The column's bytes, valid until the next Step or Reset; empty for NULL.
     std::string_view Blob(int column) const;

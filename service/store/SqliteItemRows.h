@@ -40,15 +40,15 @@ inline ItemStatus StatusFromRow(const SqliteStatement& row, int first) {
     status.itemId = row.Int(first);
     status.key = KeyFromRow(row, first + 1);
     status.title = row.Text(first + 4);
-    status.lastRequestedAt = row.Int(first + 5);
-    status.lastCheckedAt = row.OptionalInt(first + 6);
+    status.lastRequestedAt = row.Moment(first + 5);
+    status.lastCheckedAt = row.OptionalMoment(first + 6);
     status.lastPriceFen = row.OptionalInt(first + 7);
     status.failCount = static_cast<int>(row.Int(first + 8));
     status.lastError = row.Text(first + 9);
-    status.nextCheckAt = row.Int(first + 10);
+    status.nextCheckAt = row.Moment(first + 10);
     status.gone = row.Int(first + 11) != 0;
     status.lastOutcome = OutcomeFromName(row.Text(first + 12));
-    status.seenInBrowserAt = row.OptionalInt(first + 13);
+    status.seenInBrowserAt = row.OptionalMoment(first + 13);
     return status;
 }
 

@@ -32,7 +32,7 @@ void Step(sqlite3_context* context, int, sqlite3_value** arguments) {
         sqlite3_result_error(context, "prixolo_pack_points: t 不是整数", -1);
         return;
     }
-    PricePoint point{sqlite3_value_int64(arguments[0]), std::nullopt};
+    PricePoint point{SecondsSinceEpoch(sqlite3_value_int64(arguments[0])), std::nullopt};
     if (sqlite3_value_type(arguments[1]) == SQLITE_INTEGER) {
         point.priceFen = sqlite3_value_int64(arguments[1]);
     } else if (sqlite3_value_type(arguments[1]) != SQLITE_NULL) {

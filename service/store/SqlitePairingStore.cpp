@@ -4,7 +4,8 @@
 
 namespace prixolo::service {
 
-void SqliteStore::AddPairingCode(const std::string& code, Seconds now, Seconds expiresAt) {
+void SqliteStore::AddPairingCode(const std::string& code, EpochSeconds now,
+                                 EpochSeconds expiresAt) {
     Write([&] {
         SqliteStatement expired(writer_, "DELETE FROM pairing_code WHERE expires_at <= ?");
         expired.Bind(1, now).Run();
@@ -14,13 +15,13 @@ void SqliteStore::AddPairingCode(const std::string& code, Seconds now, Seconds e
     });
 }
 
-bool SqliteStore::TakePairingCode(const std::string& code, Seconds now) {
+bool SqliteStore::TakePairingCode(const std::string& code, EpochSeconds now) {
     return Write([&] {
         SqliteStatement take(writer_,
                              "DELETE FROM pairing_code WHERE code = ? RETURNING expires_at");
         take.Bind(1, code);
         const bool found = take.Step();
-        const bool valid = found && take.Int(0) > now;
+        const bool valid = found && take.Moment(0) > now;
         take.Reset();
         return valid;
     });
@@ -47,7 +48,7 @@ std::optional<PairedBrowser> SqliteStore::ReadPairedBrowser(const std::string& o
                         " WHERE origin = ?");
     row.Bind(1, origin);
     if (!row.Step()) return std::nullopt;
-    return PairedBrowser{row.Text(0), row.Text(1), row.Int(2)};
+    return PairedBrowser{row.Text(0), row.Text(1), row.Moment(2)};
 }
 
 }  // namespace prixolo::service

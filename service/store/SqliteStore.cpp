@@ -43,10 +43,11 @@ std::chrono::milliseconds ConfigureWriter(SqliteConnection& writer) {
 // Adds the point in order of time, replacing one at the same second.
 void PutPoint(std::vector<PricePoint>& points, const PricePoint& point) {
     // New points usually come last.
-    const auto at = points.empty() || points.back().at < point.at
-                        ? points.end()
-                        : std::lower_bound(points.begin(), points.end(), point.at,
-                                           [](const PricePoint& p, Seconds t) { return p.at < t; });
+    const auto at =
+        points.empty() || points.back().at < point.at
+            ? points.end()
+            : std::lower_bound(points.begin(), points.end(), point.at,
+                               [](const PricePoint& p, EpochSeconds t) { return p.at < t; });
     if (at != points.end() && at->at == point.at) {
         *at = point;
     } else {
@@ -126,7 +127,7 @@ std::optional<std::uint64_t> SqliteStore::ChangeCount() {
     }
 }
 
-std::int64_t SqliteStore::EnsureItem(const ItemKey& key, Seconds now, bool& created) {
+std::int64_t SqliteStore::EnsureItem(const ItemKey& key, EpochSeconds now, bool& created) {
     SqliteStatement insert(writer_,
                            "INSERT INTO item(shop, shop_code, shop_item_id, last_requested_at, "
                            "next_check_at) VALUES(?, ?, ?, ?, ?) ON CONFLICT DO NOTHING");
@@ -141,7 +142,7 @@ std::int64_t SqliteStore::EnsureItem(const ItemKey& key, Seconds now, bool& crea
     return id;
 }
 
-std::int64_t SqliteStore::EnrolItem(const ItemKey& key, Seconds now, bool& created) {
+std::int64_t SqliteStore::EnrolItem(const ItemKey& key, EpochSeconds now, bool& created) {
     const std::int64_t id = EnsureItem(key, now, created);
     if (!created) {
         SqliteStatement asked(writer_, "UPDATE item SET last_requested_at = ? WHERE id = ?");
@@ -150,7 +151,7 @@ std::int64_t SqliteStore::EnrolItem(const ItemKey& key, Seconds now, bool& creat
     return id;
 }
 
-bool SqliteStore::Enrol(const ItemKey& key, Seconds now) {
+bool SqliteStore::Enrol(const ItemKey& key, EpochSeconds now) {
     return Write([&] {
         bool created = false;
         EnrolItem(key, now, created);
@@ -189,7 +190,7 @@ std::optional<ItemRecord> SqliteStore::ReadRecord(const ItemKey& key) {
         record.title = item.Text(1);
         record.imageUrl = item.Text(2);
         record.currentPriceFen = item.OptionalInt(3);
-        record.lastRequestedAt = item.Int(4);
+        record.lastRequestedAt = item.Moment(4);
         record.points = UnpackPoints(item.Blob(5));
         record.changeCount = reader.ChangeCount();
         return record;
@@ -199,8 +200,10 @@ std::optional<ItemRecord> SqliteStore::ReadRecord(const ItemKey& key) {
     }
 }
 
-std::vector<ClaimedItem> SqliteStore::ClaimDue(Seconds now, int limit, const std::string& instance,
-                                               std::chrono::seconds lease, Seconds askedSince) {
+std::vector<ClaimedItem> SqliteStore::ClaimDue(EpochSeconds now, int limit,
+                                               const std::string& instance,
+                                               std::chrono::seconds lease,
+                                               EpochSeconds askedSince) {
     std::vector<std::pair<std::int64_t, ClaimedItem>> rows = Write([&] {
         SqliteStatement claim(
             writer_,
@@ -209,7 +212,7 @@ std::vector<ClaimedItem> SqliteStore::ClaimDue(Seconds now, int limit, const std
             "  AND last_requested_at >= ? ORDER BY next_check_at LIMIT ?)"
             " RETURNING id, shop, shop_code, shop_item_id, fail_count, next_check_at");
         claim.Bind(1, instance)
-            .Bind(2, now + lease.count())
+            .Bind(2, now + lease)
             .Bind(3, now)
             .Bind(4, now)
             .Bind(5, askedSince)
@@ -234,17 +237,17 @@ std::vector<ClaimedItem> SqliteStore::ClaimDue(Seconds now, int limit, const std
 }
 
 void SqliteStore::RecordObservation(std::int64_t itemId, const Observation& observation,
-                                    Seconds checkedAt, Seconds nextCheckAt) {
+                                    EpochSeconds checkedAt, EpochSeconds nextCheckAt) {
     WriteObservation(itemId, observation, checkedAt, nextCheckAt);
 }
 
 void SqliteStore::RecordBrowserObservation(std::int64_t itemId, const Observation& observation,
-                                           Seconds seenAt) {
+                                           EpochSeconds seenAt) {
     WriteObservation(itemId, observation, seenAt, std::nullopt);
 }
 
-void SqliteStore::WriteObservation(std::int64_t itemId, const Observation& observation, Seconds at,
-                                   std::optional<Seconds> nextCheckAt) {
+void SqliteStore::WriteObservation(std::int64_t itemId, const Observation& observation,
+                                   EpochSeconds at, std::optional<EpochSeconds> nextCheckAt) {
     const bool inStock =
         observation.availability == Availability::InStock && observation.priceFen.has_value();
     const std::optional<std::int64_t> price =
@@ -287,7 +290,7 @@ void SqliteStore::WriteObservation(std::int64_t itemId, const Observation& obser
             .Bind(3, price)
             .Bind(4, std::int64_t{state})
             .Bind(5, at)
-            .Bind(6, nextCheckAt.value_or(0))
+            .Bind(6, nextCheckAt.value_or(EpochSeconds{}))
             .Bind(7, itemId)
             .Run();
         ObserveWatched(itemId, key, ItemObservation{at, price});
@@ -295,7 +298,8 @@ void SqliteStore::WriteObservation(std::int64_t itemId, const Observation& obser
 }
 
 void SqliteStore::RecordFailure(std::int64_t itemId, CollectOutcome outcome,
-                                const std::string& detail, Seconds checkedAt, Seconds nextCheckAt) {
+                                const std::string& detail, EpochSeconds checkedAt,
+                                EpochSeconds nextCheckAt) {
     Write([&] {
         SqliteStatement update(
             writer_,
@@ -323,7 +327,7 @@ void SqliteStore::RecordLooks(std::int64_t itemId, const std::string& title,
     });
 }
 
-void SqliteStore::Postpone(std::int64_t itemId, Seconds nextCheckAt) {
+void SqliteStore::Postpone(std::int64_t itemId, EpochSeconds nextCheckAt) {
     Write([&] {
         SqliteStatement update(
             writer_,
@@ -349,7 +353,7 @@ EpochMillis SqliteStore::ReserveHostSlot(const std::string& host, EpochMillis no
     });
 }
 
-void SqliteStore::ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) {
+void SqliteStore::ImportPoint(const ItemKey& key, const PricePoint& point, EpochSeconds now) {
     Write([&] {
         bool created = false;
         const std::int64_t id = EnsureItem(key, now, created);
@@ -399,7 +403,7 @@ std::int64_t SqliteStore::CountItems() {
     return count.Step() ? count.Int(0) : 0;
 }
 
-std::int64_t SqliteStore::CountDue(Seconds now, Seconds askedSince) {
+std::int64_t SqliteStore::CountDue(EpochSeconds now, EpochSeconds askedSince) {
     ReaderLease reader = Reader();
     SqliteStatement count(*reader,
                           "SELECT count(*) FROM item WHERE next_check_at <= ?"

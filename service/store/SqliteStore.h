@@ -29,7 +29,7 @@ class SqliteStore : public Store {
     ~SqliteStore() override;
 
     // The record source.
-    bool Enrol(const ItemKey& key, Seconds now) override;
+    bool Enrol(const ItemKey& key, EpochSeconds now) override;
     std::optional<ItemRecord> ReadRecord(const ItemKey& key) override;
     // In WAL mode readers never wait for the writer.
     bool ReadsWithoutWaiting() const override { return true; }
@@ -41,29 +41,29 @@ class SqliteStore : public Store {
 
     // The admin view.
     bool Untrack(const ItemKey& key) override;
-    void ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) override;
+    void ImportPoint(const ItemKey& key, const PricePoint& point, EpochSeconds now) override;
     std::vector<ItemStatus> List() override;
-    std::int64_t CountDue(Seconds now, Seconds askedSince) override;
+    std::int64_t CountDue(EpochSeconds now, EpochSeconds askedSince) override;
     // False once the path no longer names the file opened (deleted or replaced).
     bool Healthy() override;
 
     // The collecting queue.
-    std::vector<ClaimedItem> ClaimDue(Seconds now, int limit, const std::string& instance,
-                                      std::chrono::seconds lease, Seconds askedSince) override;
-    void RecordObservation(std::int64_t itemId, const Observation& observation, Seconds checkedAt,
-                           Seconds nextCheckAt) override;
+    std::vector<ClaimedItem> ClaimDue(EpochSeconds now, int limit, const std::string& instance,
+                                      std::chrono::seconds lease, EpochSeconds askedSince) override;
+    void RecordObservation(std::int64_t itemId, const Observation& observation,
+                           EpochSeconds checkedAt, EpochSeconds nextCheckAt) override;
     void RecordBrowserObservation(std::int64_t itemId, const Observation& observation,
-                                  Seconds seenAt) override;
+                                  EpochSeconds seenAt) override;
     void RecordLooks(std::int64_t itemId, const std::string& title,
                      const std::string& imageUrl) override;
     void RecordFailure(std::int64_t itemId, CollectOutcome outcome, const std::string& detail,
-                       Seconds checkedAt, Seconds nextCheckAt) override;
-    void Postpone(std::int64_t itemId, Seconds nextCheckAt) override;
+                       EpochSeconds checkedAt, EpochSeconds nextCheckAt) override;
+    void Postpone(std::int64_t itemId, EpochSeconds nextCheckAt) override;
     EpochMillis ReserveHostSlot(const std::string& host, EpochMillis now,
                                 std::chrono::milliseconds gap) override;
 
     // The watch list and the delivery queue (SqliteWatchStore.cpp).
-    WatchPut PutWatch(const ItemKey& key, const WatchSettings& settings, Seconds now) override;
+    WatchPut PutWatch(const ItemKey& key, const WatchSettings& settings, EpochSeconds now) override;
     bool DeleteWatch(const ItemKey& key) override;
     std::optional<StoredWatch> ReadWatch(const ItemKey& key) override;
     std::vector<StoredWatch> ListWatches() override;
@@ -76,9 +76,9 @@ class SqliteStore : public Store {
     void EndAlertShowing(std::int64_t alertId, const std::string& by,
                          std::optional<EpochMillis> shownAt) override;
     std::int64_t RegisterChannels(const ChannelRegistration& registration) override;
-    void EndChannelRegistrations(const std::string& instance, Seconds now) override;
+    void EndChannelRegistrations(const std::string& instance, EpochSeconds now) override;
     std::vector<DeliveryTask> ClaimDueDeliveries(const std::vector<std::string>& channels,
-                                                 Seconds now, int limit,
+                                                 EpochSeconds now, int limit,
                                                  const std::string& instance,
                                                  std::chrono::seconds lease) override;
     void RecordDeliveryAttempt(std::int64_t alertId, const std::string& channel,
@@ -86,8 +86,8 @@ class SqliteStore : public Store {
     DeliveryCounts CountDeliveries() override;
 
     // Pairing a browser helper (SqlitePairingStore.cpp).
-    void AddPairingCode(const std::string& code, Seconds now, Seconds expiresAt) override;
-    bool TakePairingCode(const std::string& code, Seconds now) override;
+    void AddPairingCode(const std::string& code, EpochSeconds now, EpochSeconds expiresAt) override;
+    bool TakePairingCode(const std::string& code, EpochSeconds now) override;
     void DropPairingCodes() override;
     void PairBrowser(const PairedBrowser& browser) override;
     std::optional<PairedBrowser> ReadPairedBrowser(const std::string& origin) override;
@@ -116,11 +116,11 @@ class SqliteStore : public Store {
     // In the writer's open transaction: the item's id, the item created due at `now` when it is
     // new (then `created`).
     // A look (with the collector's next check) or what a browser showed (without).
-    void WriteObservation(std::int64_t itemId, const Observation& observation, Seconds at,
-                          std::optional<Seconds> nextCheckAt);
-    std::int64_t EnsureItem(const ItemKey& key, Seconds now, bool& created);
+    void WriteObservation(std::int64_t itemId, const Observation& observation, EpochSeconds at,
+                          std::optional<EpochSeconds> nextCheckAt);
+    std::int64_t EnsureItem(const ItemKey& key, EpochSeconds now, bool& created);
     // In the writer's open transaction: Enrol's work, and the item's id.
-    std::int64_t EnrolItem(const ItemKey& key, Seconds now, bool& created);
+    std::int64_t EnrolItem(const ItemKey& key, EpochSeconds now, bool& created);
     // In the writer's open transaction: the item's watch, if any, takes the observation and
     // its alerts are written, each with a delivery per registered channel.
     void ObserveWatched(std::int64_t itemId, const ItemKey& key,

@@ -45,7 +45,7 @@ StoredWatch StoredWatchFromRow(const SqliteStatement& row) {
     watch.settings.targetFen = row.OptionalInt(0);
     watch.settings.dropPercent = OptionalSmallInt(row.OptionalInt(1));
     watch.settings.notifyRestock = row.Int(2) != 0;
-    watch.watchedAt = row.Int(3);
+    watch.watchedAt = row.Moment(3);
     watch.priceWhenWatchedFen = row.OptionalInt(4);
     watch.key = KeyFromRow(row, 5);
     return watch;
@@ -55,7 +55,7 @@ StoredWatch StoredWatchFromRow(const SqliteStatement& row) {
 AlertNotice AlertFromRow(const SqliteStatement& row, int first) {
     AlertNotice alert;
     alert.id = row.Int(first);
-    alert.at = row.Int(first + 1);
+    alert.at = row.Moment(first + 1);
     alert.key = row.Text(first + 2);
     alert.title = row.Text(first + 3);
     alert.link = row.Text(first + 4);
@@ -82,7 +82,7 @@ std::optional<WatchRow> ReadWatchRow(SqliteConnection& connection, std::int64_t 
     if (const auto inStock = row.OptionalInt(5)) watch.state.inStock = *inStock != 0;
     watch.state.lastPriceFen = row.OptionalInt(6);
     watch.state.lowestEverFen = row.OptionalInt(7);
-    watch.state.firstSeenAt = row.OptionalInt(8);
+    watch.state.firstSeenAt = row.OptionalMoment(8);
     row.Reset();
     return watch;
 }
@@ -173,7 +173,8 @@ void SqliteStore::RefreshWatchFacts(std::int64_t itemId) {
                     WithHistoryFacts(watch->state, ReadHistoryFacts(writer_, itemId)));
 }
 
-WatchPut SqliteStore::PutWatch(const ItemKey& key, const WatchSettings& settings, Seconds now) {
+WatchPut SqliteStore::PutWatch(const ItemKey& key, const WatchSettings& settings,
+                               EpochSeconds now) {
     return Write([&] {
         bool created = false;
         const std::int64_t itemId = EnrolItem(key, now, created);
@@ -348,7 +349,7 @@ std::int64_t SqliteStore::RegisterChannels(const ChannelRegistration& registrati
             writer_,
             "DELETE FROM channel_registration"
             " WHERE min(coalesce(lapsed_at, alive_until), alive_until) <= ?");
-        forgetRemoved.Bind(1, registration.now - registration.removedAfter.count()).Run();
+        forgetRemoved.Bind(1, registration.now - registration.removedAfter).Run();
         SqliteStatement giveUp(
             writer_,
             "UPDATE delivery SET given_up = 1, lease_owner = '', lease_until = 0,"
@@ -366,7 +367,7 @@ std::int64_t SqliteStore::RegisterChannels(const ChannelRegistration& registrati
     });
 }
 
-void SqliteStore::EndChannelRegistrations(const std::string& instance, Seconds now) {
+void SqliteStore::EndChannelRegistrations(const std::string& instance, EpochSeconds now) {
     Write([&] {
         SqliteStatement lapse(writer_,
                               "UPDATE channel_registration SET lapsed_at = ? WHERE instance = ?");
@@ -375,7 +376,7 @@ void SqliteStore::EndChannelRegistrations(const std::string& instance, Seconds n
 }
 
 std::vector<DeliveryTask> SqliteStore::ClaimDueDeliveries(const std::vector<std::string>& channels,
-                                                          Seconds now, int limit,
+                                                          EpochSeconds now, int limit,
                                                           const std::string& instance,
                                                           std::chrono::seconds lease) {
     if (channels.empty() || limit <= 0) return {};
@@ -388,7 +389,7 @@ std::vector<DeliveryTask> SqliteStore::ClaimDueDeliveries(const std::vector<std:
             ") ORDER BY alert_id, channel LIMIT ?)"
             " RETURNING alert_id, channel, attempts, first_attempt_at, last_attempt_at";
         SqliteStatement claim(writer_, sql.c_str());
-        claim.Bind(1, instance).Bind(2, now + lease.count()).Bind(3, now).Bind(4, now);
+        claim.Bind(1, instance).Bind(2, now + lease).Bind(3, now).Bind(4, now);
         int next = 5;
         for (const std::string& channel : channels) claim.Bind(next++, channel);
         claim.Bind(next, std::int64_t{limit});
@@ -398,8 +399,8 @@ std::vector<DeliveryTask> SqliteStore::ClaimDueDeliveries(const std::vector<std:
             task.alert.id = claim.Int(0);
             task.channel = claim.Text(1);
             task.failedAttempts = static_cast<int>(claim.Int(2));
-            task.firstAttemptAt = claim.OptionalInt(3);
-            task.lastAttemptAt = claim.OptionalInt(4);
+            task.firstAttemptAt = claim.OptionalMoment(3);
+            task.lastAttemptAt = claim.OptionalMoment(4);
             claimed.push_back(std::move(task));
         }
         SqliteStatement alert(writer_, (std::string(kAlertColumns) + " WHERE id = ?").c_str());

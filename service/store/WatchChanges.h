@@ -15,7 +15,7 @@ struct ItemHistoryFacts {
     std::optional<bool> inStock;  // none before the first point
     std::optional<std::int64_t> lastPriceFen;
     std::optional<std::int64_t> lowestEverFen;
-    std::optional<Seconds> firstPointAt;
+    std::optional<EpochSeconds> firstPointAt;
 };
 
 // `state` with the item facts replaced by the history's.

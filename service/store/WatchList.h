@@ -23,7 +23,8 @@ class WatchList : public virtual AlertShowing {
     // watch; a changed drop_percent takes the current price as its reference). DeleteWatch keeps
     // the item tracked and its alerts. AdminView::Untrack removes the watch too; its alerts and
     // their deliveries stay.
-    virtual WatchPut PutWatch(const ItemKey& key, const WatchSettings& settings, Seconds now) = 0;
+    virtual WatchPut PutWatch(const ItemKey& key, const WatchSettings& settings,
+                              EpochSeconds now) = 0;
     virtual bool DeleteWatch(const ItemKey& key) = 0;
     virtual std::optional<StoredWatch> ReadWatch(const ItemKey& key) = 0;
     virtual std::vector<StoredWatch> ListWatches() = 0;

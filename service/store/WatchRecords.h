@@ -22,7 +22,7 @@ namespace prixolo::service {
 struct StoredWatch {
     ItemKey key;
     WatchSettings settings;
-    Seconds watchedAt = 0;
+    EpochSeconds watchedAt{};
     std::optional<std::int64_t> priceWhenWatchedFen;  // none: not known when watched
 };
 
@@ -40,25 +40,25 @@ struct DeliveryTask {
     AlertNotice alert;
     std::string channel;  // the channel's stable name (NotifyChannel::Identity())
     int failedAttempts = 0;
-    std::optional<Seconds> firstAttemptAt;
-    std::optional<Seconds> lastAttemptAt;
+    std::optional<EpochSeconds> firstAttemptAt;
+    std::optional<EpochSeconds> lastAttemptAt;
 };
 
 // How one attempt ended: delivered, failed and tried again at `retryAt`, or failed and given up
 // (no retryAt).
 struct DeliveryAttempt {
-    Seconds at = 0;
+    EpochSeconds at{};
     bool delivered = false;
     std::string error;
-    std::optional<Seconds> retryAt;
+    std::optional<EpochSeconds> retryAt;
 };
 
 // The channels one instance delivers on, registered at its start and renewed while it runs.
 struct ChannelRegistration {
     std::string instance;               // unique per process
     std::vector<std::string> channels;  // stable names (NotifyChannel::Identity())
-    Seconds now = 0;
-    Seconds until = 0;  // the registration lapses then unless renewed
+    EpochSeconds now{};
+    EpochSeconds until{};  // the registration lapses then unless renewed
     // A channel no running instance has had registered for this long counts as removed.
     std::chrono::seconds removedAfter{0};
     // The start of the only instance the store can have (a SQLite file under the serving

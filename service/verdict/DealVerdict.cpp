@@ -1,25 +1,24 @@
 #include "service/verdict/DealVerdict.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "pricing/LastReached.h"
 
 namespace prixolo::service {
 namespace {
 
-constexpr Seconds kForever = std::numeric_limits<Seconds>::max();
+constexpr EpochSeconds kForever = EpochSeconds::max();
 
 // A state in effect on [start, end).
 struct Step {
-    Seconds start = 0;
-    Seconds end = kForever;
+    EpochSeconds start{};
+    EpochSeconds end = kForever;
     std::optional<std::int64_t> priceFen;
 };
 
 bool Earlier(const HistoryPoint& a, const HistoryPoint& b) { return a.at < b.at; }
 
-std::vector<Step> StepsUntil(const std::vector<HistoryPoint>& history, Seconds now) {
+std::vector<Step> StepsUntil(const std::vector<HistoryPoint>& history, EpochSeconds now) {
     std::vector<Step> steps;
     steps.reserve(history.size());
     for (const HistoryPoint& point : history) {
@@ -35,11 +34,11 @@ std::vector<Step> StepsUntil(const std::vector<HistoryPoint>& history, Seconds n
 enum class Extreme { Lowest, Highest };
 
 // The extreme price in effect at some moment of [from, to), dated by the latest step holding it.
-std::optional<DatedPrice> ExtremeIn(const std::vector<Step>& steps, Seconds from, Seconds to,
-                                    Extreme extreme) {
+std::optional<DatedPrice> ExtremeIn(const std::vector<Step>& steps, EpochSeconds from,
+                                    EpochSeconds to, Extreme extreme) {
     // Steps are in time order: start at the one in effect at `from`, stop at `to`.
     auto step = std::upper_bound(steps.begin(), steps.end(), from,
-                                 [](Seconds at, const Step& s) { return at < s.start; });
+                                 [](EpochSeconds at, const Step& s) { return at < s.start; });
     if (step != steps.begin()) --step;
     std::optional<DatedPrice> best;
     for (; step != steps.end() && step->start < to; ++step) {
@@ -69,7 +68,7 @@ std::vector<PriceChange> PriceChanges(const std::vector<Step>& steps) {
 std::optional<PriceChange> RaiseBefore(const std::vector<Step>& steps,
                                        const std::vector<PriceChange>& changes,
                                        const PriceChange& cut) {
-    constexpr Seconds kLookBack = 30 * kSecondsPerDay;
+    constexpr auto kLookBack = 30 * kOneDay;
     for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
         if (change->at >= cut.at) continue;
         if (change->at < cut.at - kLookBack) break;
@@ -83,7 +82,7 @@ std::optional<PriceChange> RaiseBefore(const std::vector<Step>& steps,
 
 }  // namespace
 
-DealVerdict JudgeDeal(const std::vector<HistoryPoint>& history, Seconds now) {
+DealVerdict JudgeDeal(const std::vector<HistoryPoint>& history, EpochSeconds now) {
     if (!std::is_sorted(history.begin(), history.end(), Earlier)) {
         std::vector<HistoryPoint> sorted = history;
         std::stable_sort(sorted.begin(), sorted.end(), Earlier);
@@ -92,9 +91,11 @@ DealVerdict JudgeDeal(const std::vector<HistoryPoint>& history, Seconds now) {
     const std::vector<Step> steps = StepsUntil(history, now);
     DealVerdict verdict;
     // Integer seconds: [now - 30 days, now] is [now - 30 days, now + 1).
-    const Seconds monthStart = now - 30 * kSecondsPerDay;
-    verdict.lowest30d = ExtremeIn(steps, monthStart, now + 1, Extreme::Lowest);
-    verdict.highest30d = ExtremeIn(steps, monthStart, now + 1, Extreme::Highest);
+    const EpochSeconds monthStart = now - 30 * kOneDay;
+    verdict.lowest30d =
+        ExtremeIn(steps, monthStart, now + std::chrono::seconds(1), Extreme::Lowest);
+    verdict.highest30d =
+        ExtremeIn(steps, monthStart, now + std::chrono::seconds(1), Extreme::Highest);
     if (const auto lowest = pricing::LowestLastReached(
             steps, [](const Step& step) { return step.start; },
             [](const Step& step) { return step.priceFen; }))
@@ -107,7 +108,7 @@ DealVerdict JudgeDeal(const std::vector<HistoryPoint>& history, Seconds now) {
     verdict.lastCut = *lastCut;
 
     const auto reference =
-        ExtremeIn(steps, lastCut->at - 7 * kSecondsPerDay, lastCut->at, Extreme::Lowest);
+        ExtremeIn(steps, lastCut->at - 7 * kOneDay, lastCut->at, Extreme::Lowest);
     if (reference) {
         verdict.reference7dFen = reference->priceFen;
         verdict.realCutFen = reference->priceFen - lastCut->toFen;

@@ -21,6 +21,7 @@
 //   effect during the 30 days before that rise. The latest such rise is reported. A rise with no
 //   price at all in its 30 days before (it came after a long gap) does not count.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -31,18 +32,18 @@ namespace prixolo::service {
 
 // One change of an item's state, as the store keeps it.
 struct HistoryPoint {
-    Seconds at = 0;
+    EpochSeconds at{};
     std::optional<std::int64_t> priceFen;  // absent: out of stock from `at`
 };
 
 struct DatedPrice {
     std::int64_t priceFen = 0;
-    Seconds at = 0;
+    EpochSeconds at{};
 };
 
 // A step from one price to another: a cut when `toFen` < `fromFen`, a rise when above.
 struct PriceChange {
-    Seconds at = 0;
+    EpochSeconds at{};
     std::int64_t fromFen = 0;
     std::int64_t toFen = 0;
 };
@@ -59,9 +60,9 @@ struct DealVerdict {
     bool RaisedThenCut() const { return raiseBeforeCut.has_value(); }
 };
 
-constexpr Seconds kSecondsPerDay = 24 * 60 * 60;
+constexpr std::chrono::hours kOneDay(24);
 
 // `history` oldest first (as the store returns it); an unsorted one is judged as a sorted copy.
-DealVerdict JudgeDeal(const std::vector<HistoryPoint>& history, Seconds now);
+DealVerdict JudgeDeal(const std::vector<HistoryPoint>& history, EpochSeconds now);
 
 }  // namespace prixolo::service

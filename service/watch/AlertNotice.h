@@ -13,7 +13,7 @@ namespace prixolo::service {
 
 struct AlertNotice {
     std::int64_t id = 0;
-    Seconds at = 0;
+    EpochSeconds at{};
     std::string key;    // the item's key, "jd:100012345678"
     std::string title;  // UTF-8
     std::string link;   // the item's page

@@ -3,7 +3,7 @@
 namespace prixolo::service {
 namespace {
 
-constexpr Seconds kLowestEverNeedsHistory = 7 * 24 * 60 * 60;
+constexpr std::chrono::hours kLowestEverNeedsHistory(7 * 24);
 constexpr std::int64_t kRearmAbovePercent = 2;
 
 // Prices are below a hundred million yuan (10^10 fen), so these products stay far inside int64.

@@ -32,7 +32,7 @@ struct WatchSettings {
 
 // What the item looks like when it is looked at: a price, or out of stock.
 struct ItemObservation {
-    Seconds at = 0;
+    EpochSeconds at{};
     std::optional<std::int64_t> priceFen;  // absent: out of stock
 };
 
@@ -43,7 +43,7 @@ struct WatchState {
     std::optional<std::int64_t> lastPriceFen;  // the last price seen, also while out of stock
     // The item's, not the watch's: its whole history counts, also from before the watch.
     std::optional<std::int64_t> lowestEverFen;
-    std::optional<Seconds> firstSeenAt;
+    std::optional<EpochSeconds> firstSeenAt;
 };
 
 struct RaisedAlert {

@@ -8,8 +8,8 @@ namespace prixolo::service {}  // namespace prixolo::service
 
 namespace prixolo::service {
 
-std::string LocalTimeText(Seconds at) {
-    const std::time_t time = static_cast<std::time_t>(at);
+std::string LocalTimeText(EpochSeconds at) {
+    const std::time_t time = std::chrono::system_clock::to_time_t(at);
     std::tm parts{};
     localtime_r(&time, &parts);
 #ifdef _WIN32

@@ -12,6 +12,6 @@
 namespace prixolo::service {
 
 // "2025年12月15日 16:00 (UTC+08:00)": the moment in the local time zone, for a person to read.
-std::string LocalTimeText(Seconds at);
+std::string LocalTimeText(EpochSeconds at);
 
 }  // namespace prixolo::service

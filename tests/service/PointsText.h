@@ -14,7 +14,7 @@ inline std::string PointsText(const std::vector<PricePoint>& points) {
     std::string text;
     for (const PricePoint& point : points) {
         if (!text.empty()) text += ' ';
-        text += std::to_string(point.at) + ':' +
+        text += std::to_string(SecondsCount(point.at)) + ':' +
                 (point.priceFen ? std::to_string(*point.priceFen) : std::string("-"));
     }
     return text;

@@ -39,8 +39,9 @@ const std::string kRecord =
     R"([1500086400,1999.00]]},"LargeImageUrl":"{PICTURE}","x":1})";
 const QString kLink = QStringLiteral("http://item.jd.com/100012043978.html");
 
-service::Seconds LocalNoon(int year, int month, int day) {
-    return QDateTime(QDate(year, month, day), QTime(12, 0)).toSecsSinceEpoch();
+service::EpochSeconds LocalNoon(int year, int month, int day) {
+    return service::SecondsSinceEpoch(
+        QDateTime(QDate(year, month, day), QTime(12, 0)).toSecsSinceEpoch());
 }
 
 bool WaitUntil(const std::function<bool()>& done) {

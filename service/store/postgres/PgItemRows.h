@@ -30,7 +30,7 @@ inline std::vector<PgParam> KeyParams(const ItemKey& key,
 
 // Creates the item, due at `now` and asked for then, unless it is there already; true when it was
 // created. Every way an item comes in (a lookup, a watch, an import) goes through here.
-inline bool InsertNewItem(PgConnection& connection, const ItemKey& key, Seconds now) {
+inline bool InsertNewItem(PgConnection& connection, const ItemKey& key, EpochSeconds now) {
     return connection
                .Exec(
                    "INSERT INTO item(shop, shop_code, shop_item_id, last_requested_at,"
@@ -60,15 +60,15 @@ inline ItemStatus StatusAt(const PgResult& rows, int row, int first) {
     item.itemId = rows.Int64(row, first);
     item.key = KeyAt(rows, row, first + 1);
     item.title = rows.Text(row, first + 4);
-    item.lastRequestedAt = rows.Int64(row, first + 5);
-    item.lastCheckedAt = rows.OptionalInt64(row, first + 6);
+    item.lastRequestedAt = rows.Moment(row, first + 5);
+    item.lastCheckedAt = rows.OptionalMoment(row, first + 6);
     item.lastPriceFen = rows.OptionalInt64(row, first + 7);
     item.failCount = static_cast<int>(rows.Int64(row, first + 8));
     item.lastError = rows.Text(row, first + 9);
-    item.nextCheckAt = rows.Int64(row, first + 10);
+    item.nextCheckAt = rows.Moment(row, first + 10);
     item.gone = rows.Bool(row, first + 11);
     item.lastOutcome = OutcomeFromName(rows.Text(row, first + 12));
-    item.seenInBrowserAt = rows.OptionalInt64(row, first + 13);
+    item.seenInBrowserAt = rows.OptionalMoment(row, first + 13);
     return item;
 }
 

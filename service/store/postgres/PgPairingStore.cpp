@@ -5,7 +5,7 @@
 
 namespace prixolo::service {
 
-void PgStore::AddPairingCode(const std::string& code, Seconds now, Seconds expiresAt) {
+void PgStore::AddPairingCode(const std::string& code, EpochSeconds now, EpochSeconds expiresAt) {
     WithConnection([&](PgConnection& connection) {
         PgTransaction transaction(connection);
         connection.Exec("DELETE FROM pairing_code WHERE expires_at <= $1", {now});
@@ -17,11 +17,11 @@ void PgStore::AddPairingCode(const std::string& code, Seconds now, Seconds expir
     });
 }
 
-bool PgStore::TakePairingCode(const std::string& code, Seconds now) {
+bool PgStore::TakePairingCode(const std::string& code, EpochSeconds now) {
     return WithConnection([&](PgConnection& connection) {
         const PgResult taken = connection.Exec(
             "DELETE FROM pairing_code WHERE code = $1 RETURNING expires_at", {code});
-        return taken.Rows() == 1 && taken.Int64(0, 0) > now;
+        return taken.Rows() == 1 && taken.Moment(0, 0) > now;
     });
 }
 
@@ -46,7 +46,7 @@ std::optional<PairedBrowser> PgStore::ReadPairedBrowser(const std::string& origi
             {origin});
     });
     if (rows.Rows() == 0) return std::nullopt;
-    return PairedBrowser{rows.Text(0, 0), rows.Text(0, 1), rows.Int64(0, 2)};
+    return PairedBrowser{rows.Text(0, 0), rows.Text(0, 1), rows.Moment(0, 2)};
 }
 
 }  // namespace prixolo::service

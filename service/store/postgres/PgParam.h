@@ -6,6 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "service/core/Time.h"
+
 namespace prixolo::service {
 
 // One statement parameter, sent as text ($1, $2, ... in the statement); empty for SQL NULL.
@@ -20,6 +22,8 @@ class PgParam {
     template <typename Integer, typename = std::enable_if_t<std::is_integral_v<Integer> &&
                                                             !std::is_same_v<Integer, bool>>>
     PgParam(Integer number) : value_(std::to_string(number)) {}
+    // A moment is sent as its whole seconds since 1970.
+    PgParam(EpochSeconds time) : PgParam(SecondsCount(time)) {}
     template <typename T>
     PgParam(const std::optional<T>& value) {
         if (value) {

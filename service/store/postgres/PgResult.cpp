@@ -66,6 +66,16 @@ std::optional<std::int64_t> PgResult::OptionalInt64(int row, int column) const {
     return value;
 }
 
+EpochSeconds PgResult::Moment(int row, int column) const {
+    return SecondsSinceEpoch(Int64(row, column));
+}
+
+std::optional<EpochSeconds> PgResult::OptionalMoment(int row, int column) const {
+    const std::optional<std::int64_t> seconds = OptionalInt64(row, column);
+    if (!seconds) return std::nullopt;
+    return SecondsSinceEpoch(*seconds);
+}
+
 std::vector<std::optional<std::int64_t>> PgResult::Int64Array(int row, int column) const {
     CheckCell(row, column);
     const char* const text = PQgetvalue(result_.get(), row, column);

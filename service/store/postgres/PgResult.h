@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "service/core/Time.h"
+
 struct pg_result;
 
 namespace prixolo::service {
@@ -25,6 +27,9 @@ class PgResult {
     std::string Text(int row, int column) const;
     std::int64_t Int64(int row, int column) const;
     std::optional<std::int64_t> OptionalInt64(int row, int column) const;
+    // A moment kept as whole seconds since 1970.
+    EpochSeconds Moment(int row, int column) const;
+    std::optional<EpochSeconds> OptionalMoment(int row, int column) const;
     // A one-dimensional bigint[] ("{1,NULL,3}"), its NULL elements as nothing.
     std::vector<std::optional<std::int64_t>> Int64Array(int row, int column) const;
     bool Bool(int row, int column) const;

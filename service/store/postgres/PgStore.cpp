@@ -28,7 +28,7 @@ PgStore::PgStore(const std::string& uri, const HostSettings& hosts, PgStoreOptio
     }
 }
 
-bool PgStore::Enrol(const ItemKey& key, Seconds now) {
+bool PgStore::Enrol(const ItemKey& key, EpochSeconds now) {
     return WithConnection([&](PgConnection& connection) {
         if (InsertNewItem(connection, key, now)) return true;
         connection.Exec(std::string("UPDATE item SET last_requested_at = $4 WHERE ") + kKeyMatch,
@@ -67,7 +67,7 @@ std::optional<ItemRecord> PgStore::ReadRecord(const ItemKey& key) {
     record.title = rows.Text(0, 1);
     record.imageUrl = rows.Text(0, 2);
     record.currentPriceFen = rows.OptionalInt64(0, 3);
-    record.lastRequestedAt = rows.Int64(0, 4);
+    record.lastRequestedAt = rows.Moment(0, 4);
     if (!rows.IsNull(0, 5)) {  // NULL: an item without points
         const std::vector<std::optional<std::int64_t>> times = rows.Int64Array(0, 5);
         const std::vector<std::optional<std::int64_t>> prices = rows.Int64Array(0, 6);
@@ -76,7 +76,7 @@ std::optional<ItemRecord> PgStore::ReadRecord(const ItemKey& key) {
         record.points.reserve(times.size());
         for (std::size_t point = 0; point < times.size(); ++point) {
             if (!times[point]) throw StoreError("PostgreSQL: 价格点没有时间");
-            record.points.push_back(PricePoint{*times[point], prices[point]});
+            record.points.push_back(PricePoint{SecondsSinceEpoch(*times[point]), prices[point]});
         }
     }
     return record;
@@ -84,8 +84,8 @@ std::optional<ItemRecord> PgStore::ReadRecord(const ItemKey& key) {
 
 std::optional<std::uint64_t> PgStore::ChangeCount() { return changes_.Count(); }
 
-std::vector<ClaimedItem> PgStore::ClaimDue(Seconds now, int limit, const std::string& instance,
-                                           std::chrono::seconds lease, Seconds askedSince) {
+std::vector<ClaimedItem> PgStore::ClaimDue(EpochSeconds now, int limit, const std::string& instance,
+                                           std::chrono::seconds lease, EpochSeconds askedSince) {
     if (limit <= 0) {
         return {};
     }
@@ -103,14 +103,14 @@ std::vector<ClaimedItem> PgStore::ClaimDue(Seconds now, int limit, const std::st
             " item.next_check_at",
             {now, askedSince, limit, instance, static_cast<std::int64_t>(lease.count())});
     });
-    std::vector<std::tuple<Seconds, std::int64_t, ClaimedItem>> claimed;
+    std::vector<std::tuple<EpochSeconds, std::int64_t, ClaimedItem>> claimed;
     claimed.reserve(static_cast<std::size_t>(rows.Rows()));
     for (int row = 0; row < rows.Rows(); ++row) {
         ClaimedItem item;
         item.itemId = rows.Int64(row, 0);
         item.key = KeyAt(rows, row, 1);
         item.failCount = static_cast<int>(rows.Int64(row, 4));
-        claimed.emplace_back(rows.Int64(row, 5), item.itemId, std::move(item));
+        claimed.emplace_back(rows.Moment(row, 5), item.itemId, std::move(item));
     }
     // RETURNING keeps no order: the most overdue first.
     std::sort(claimed.begin(), claimed.end(), [](const auto& left, const auto& right) {
@@ -126,17 +126,17 @@ std::vector<ClaimedItem> PgStore::ClaimDue(Seconds now, int limit, const std::st
 }
 
 void PgStore::RecordObservation(std::int64_t itemId, const Observation& observation,
-                                Seconds checkedAt, Seconds nextCheckAt) {
+                                EpochSeconds checkedAt, EpochSeconds nextCheckAt) {
     WriteObservation(itemId, observation, checkedAt, nextCheckAt);
 }
 
 void PgStore::RecordBrowserObservation(std::int64_t itemId, const Observation& observation,
-                                       Seconds seenAt) {
+                                       EpochSeconds seenAt) {
     WriteObservation(itemId, observation, seenAt, std::nullopt);
 }
 
-void PgStore::WriteObservation(std::int64_t itemId, const Observation& observation, Seconds at,
-                               std::optional<Seconds> nextCheckAt) {
+void PgStore::WriteObservation(std::int64_t itemId, const Observation& observation, EpochSeconds at,
+                               std::optional<EpochSeconds> nextCheckAt) {
     // As in the SQLite store, an observation without a price counts as out of stock.
     const bool inStock =
         observation.availability == Availability::InStock && observation.priceFen.has_value();
@@ -189,7 +189,7 @@ void PgStore::WriteObservation(std::int64_t itemId, const Observation& observati
 }
 
 void PgStore::RecordFailure(std::int64_t itemId, CollectOutcome outcome, const std::string& detail,
-                            Seconds checkedAt, Seconds nextCheckAt) {
+                            EpochSeconds checkedAt, EpochSeconds nextCheckAt) {
     WithConnection([&](PgConnection& connection) {
         connection.Exec(
             "UPDATE item SET fail_count = fail_count + 1, last_error = $2, last_checked_at = $3,"
@@ -210,7 +210,7 @@ void PgStore::RecordLooks(std::int64_t itemId, const std::string& title,
     });
 }
 
-void PgStore::Postpone(std::int64_t itemId, Seconds nextCheckAt) {
+void PgStore::Postpone(std::int64_t itemId, EpochSeconds nextCheckAt) {
     WithConnection([&](PgConnection& connection) {
         connection.Exec(
             "UPDATE item SET next_check_at = $2, lease_owner = '', lease_until = 0 WHERE id = $1",
@@ -234,7 +234,7 @@ EpochMillis PgStore::ReserveHostSlot(const std::string& host, EpochMillis now,
     }));
 }
 
-void PgStore::ImportPoint(const ItemKey& key, const PricePoint& point, Seconds now) {
+void PgStore::ImportPoint(const ItemKey& key, const PricePoint& point, EpochSeconds now) {
     WithConnection([&](PgConnection& connection) {
         PgTransaction transaction(connection);
         InsertNewItem(connection, key, now);
@@ -290,7 +290,7 @@ std::int64_t PgStore::CountItems() {
     });
 }
 
-std::int64_t PgStore::CountDue(Seconds now, Seconds askedSince) {
+std::int64_t PgStore::CountDue(EpochSeconds now, EpochSeconds askedSince) {
     return WithConnection([&](PgConnection& connection) {
         return connection
             .Exec("SELECT count(*) FROM item WHERE next_check_at <= $1 AND last_requested_at >= $2",

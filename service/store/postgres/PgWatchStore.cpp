@@ -40,7 +40,7 @@ StoredWatch StoredWatchAt(const PgResult& rows, int row) {
     watch.settings.targetFen = rows.OptionalInt64(row, 0);
     watch.settings.dropPercent = OptionalSmallInt(rows.OptionalInt64(row, 1));
     watch.settings.notifyRestock = rows.Bool(row, 2);
-    watch.watchedAt = rows.Int64(row, 3);
+    watch.watchedAt = rows.Moment(row, 3);
     watch.priceWhenWatchedFen = rows.OptionalInt64(row, 4);
     watch.key = KeyAt(rows, row, 5);
     return watch;
@@ -50,7 +50,7 @@ StoredWatch StoredWatchAt(const PgResult& rows, int row) {
 AlertNotice AlertAt(const PgResult& rows, int row, int first) {
     AlertNotice alert;
     alert.id = rows.Int64(row, first);
-    alert.at = rows.Int64(row, first + 1);
+    alert.at = rows.Moment(row, first + 1);
     alert.key = rows.Text(row, first + 2);
     alert.title = rows.Text(row, first + 3);
     alert.link = rows.Text(row, first + 4);
@@ -79,7 +79,7 @@ std::optional<WatchRow> LockWatchRow(PgConnection& connection, std::int64_t item
     if (!row.IsNull(0, 5)) watch.state.inStock = row.Bool(0, 5);
     watch.state.lastPriceFen = row.OptionalInt64(0, 6);
     watch.state.lowestEverFen = row.OptionalInt64(0, 7);
-    watch.state.firstSeenAt = row.OptionalInt64(0, 8);
+    watch.state.firstSeenAt = row.OptionalMoment(0, 8);
     return watch;
 }
 
@@ -103,7 +103,7 @@ ItemHistoryFacts ReadHistoryFacts(PgConnection& connection, std::int64_t itemId)
     if (const auto state = row.OptionalInt64(0, 0)) facts.inStock = *state == kPgInStock;
     facts.lastPriceFen = row.OptionalInt64(0, 1);
     facts.lowestEverFen = row.OptionalInt64(0, 2);
-    facts.firstPointAt = row.OptionalInt64(0, 3);
+    facts.firstPointAt = row.OptionalMoment(0, 3);
     return facts;
 }
 
@@ -159,7 +159,7 @@ void PgStore::RefreshWatchFacts(PgConnection& connection, std::int64_t itemId) {
                     WithHistoryFacts(watch->state, ReadHistoryFacts(connection, itemId)));
 }
 
-WatchPut PgStore::PutWatch(const ItemKey& key, const WatchSettings& settings, Seconds now) {
+WatchPut PgStore::PutWatch(const ItemKey& key, const WatchSettings& settings, EpochSeconds now) {
     return WithConnection([&](PgConnection& connection) {
         PgTransaction transaction(connection);
         InsertNewItem(connection, key, now);
@@ -276,7 +276,7 @@ std::vector<WatchedItem> PgStore::ReadWatchedItems() {
             current = itemId;
         }
         itemPoints->push_back(
-            PricePoint{rows.points.Int64(row, 1), rows.points.OptionalInt64(row, 2)});
+            PricePoint{rows.points.Moment(row, 1), rows.points.OptionalInt64(row, 2)});
     }
     return items;
 }
@@ -369,7 +369,7 @@ std::int64_t PgStore::RegisterChannels(const ChannelRegistration& registration) 
         connection.Exec(
             "DELETE FROM channel_registration"
             " WHERE LEAST(coalesce(lapsed_at, alive_until), alive_until) <= $1",
-            {registration.now - static_cast<std::int64_t>(registration.removedAfter.count())});
+            {registration.now - registration.removedAfter});
         const std::int64_t givenUp =
             connection
                 .Exec(
@@ -389,7 +389,7 @@ std::int64_t PgStore::RegisterChannels(const ChannelRegistration& registration) 
     });
 }
 
-void PgStore::EndChannelRegistrations(const std::string& instance, Seconds now) {
+void PgStore::EndChannelRegistrations(const std::string& instance, EpochSeconds now) {
     WithConnection([&](PgConnection& connection) {
         connection.Exec("UPDATE channel_registration SET lapsed_at = $1 WHERE instance = $2",
                         {now, instance});
@@ -397,7 +397,7 @@ void PgStore::EndChannelRegistrations(const std::string& instance, Seconds now) 
 }
 
 std::vector<DeliveryTask> PgStore::ClaimDueDeliveries(const std::vector<std::string>& channels,
-                                                      Seconds now, int limit,
+                                                      EpochSeconds now, int limit,
                                                       const std::string& instance,
                                                       std::chrono::seconds lease) {
     if (channels.empty() || limit <= 0) return {};
@@ -426,8 +426,8 @@ std::vector<DeliveryTask> PgStore::ClaimDueDeliveries(const std::vector<std::str
         DeliveryTask task;
         task.channel = rows.Text(row, 0);
         task.failedAttempts = static_cast<int>(rows.Int64(row, 1));
-        task.firstAttemptAt = rows.OptionalInt64(row, 2);
-        task.lastAttemptAt = rows.OptionalInt64(row, 3);
+        task.firstAttemptAt = rows.OptionalMoment(row, 2);
+        task.lastAttemptAt = rows.OptionalMoment(row, 3);
         task.alert = AlertAt(rows, row, 4);
         tasks.push_back(std::move(task));
     }

@@ -24,16 +24,20 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSockets.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::watch {
 namespace {
 
-using service::Seconds;
+using service::EpochSeconds;
+using service::SecondsCount;
+using service::SecondsSinceEpoch;
 
 QString operator""_q(const char* text, std::size_t size) {
     return QString::fromUtf8(text, static_cast<int>(size));
 }
-constexpr Seconds kDay = 24 * 60 * 60;
-constexpr Seconds kNow = 1'765'785'600;  // 2025-12-15T08:00:00Z
+constexpr std::chrono::hours kDay(24);
+constexpr EpochSeconds kNow = SecondsSinceEpoch(1'765'785'600);  // 2025-12-15T08:00:00Z
 
 // Runs the event loop until `result` holds, for at most 10 s.
 template <typename T>
@@ -115,10 +119,10 @@ TEST_F(WatchServiceClientTest, ReadsTheWatchListAsTheServiceWritesIt) {
     EXPECT_EQ(w.price, "1799.00"_q);
     EXPECT_TRUE(w.inStock);
     EXPECT_EQ(w.priceWhenWatched, "1899.00"_q);
-    EXPECT_EQ(w.watchedAt, QDateTime::fromSecsSinceEpoch(kNow - 10 * kDay, Qt::UTC));
+    EXPECT_EQ(w.watchedAt, QDateTime::fromSecsSinceEpoch(SecondsCount(kNow - 10 * kDay), Qt::UTC));
     ASSERT_TRUE(w.lowest);
     EXPECT_EQ(w.lowest->price, "1599.00"_q);
-    EXPECT_EQ(w.lowest->at, QDateTime::fromSecsSinceEpoch(kNow - 40 * kDay, Qt::UTC));
+    EXPECT_EQ(w.lowest->at, QDateTime::fromSecsSinceEpoch(SecondsCount(kNow - 40 * kDay), Qt::UTC));
     EXPECT_EQ(w.settings.targetPrice, "1699.00"_q);
     EXPECT_EQ(w.settings.dropPercent, 5);
     EXPECT_TRUE(w.settings.notifyRestock);
@@ -129,7 +133,8 @@ TEST_F(WatchServiceClientTest, ReadsTheWatchListAsTheServiceWritesIt) {
     EXPECT_EQ(w.deal.reference7d, "1799.00"_q);
     EXPECT_EQ(w.deal.realCut, "0.00"_q);
     EXPECT_TRUE(w.deal.raisedThenCut);
-    EXPECT_EQ(w.deal.raisedAt, QDateTime::fromSecsSinceEpoch(kNow - 5 * kDay, Qt::UTC));
+    EXPECT_EQ(w.deal.raisedAt,
+              QDateTime::fromSecsSinceEpoch(SecondsCount(kNow - 5 * kDay), Qt::UTC));
     EXPECT_EQ(w.deal.raisedFrom, "1799.00"_q);
     EXPECT_EQ(w.deal.raisedTo, "2199.00"_q);
 

@@ -35,7 +35,7 @@ class FirstLookWaitsTest : public ::testing::Test {
         waits_.Start(
             key, timeout,
             [&] {
-                store_.Enrol(key, 1797328800);
+                store_.Enrol(key, SecondsSinceEpoch(1797328800));
                 if (alsoOnEnrol) alsoOnEnrol();
             },
             [ended] { ended->set_value(); });
@@ -65,11 +65,12 @@ TEST_F(FirstLookWaitsTest, ALookThatEndsRightAfterTheEnrolmentIsNotMissed) {
 TEST_F(FirstLookWaitsTest, ALookByAnotherInstanceEndsTheWaitThroughTheStore) {
     std::future<void> ended = Wait(Jd("1"), milliseconds(60000));
     const std::vector<ClaimedItem> claimed =
-        store_.ClaimDue(1797328800, 1, "other", seconds(600), 0);
+        store_.ClaimDue(SecondsSinceEpoch(1797328800), 1, "other", seconds(600), EpochSeconds{});
     ASSERT_EQ(claimed.size(), 1u);
     Observation seen;
     seen.priceFen = 1000;
-    store_.RecordObservation(claimed[0].itemId, seen, 1797328801, 1797350000);
+    store_.RecordObservation(claimed[0].itemId, seen, SecondsSinceEpoch(1797328801),
+                             SecondsSinceEpoch(1797350000));
     EXPECT_EQ(ended.wait_for(kBound), std::future_status::ready);
 }
 

@@ -7,12 +7,14 @@
 #include "tests/service/MetricValue.h"
 #include "tests/service/ScratchDir.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
 using std::chrono::milliseconds;
 
-constexpr Seconds kNow = 1797328800;  // 2026-12-15 10:00:00 UTC
+constexpr EpochSeconds kNow = SecondsSinceEpoch(1797328800);  // 2026-12-15 10:00:00 UTC
 const std::string kLink = "http://item.jd.com/100012345678.html";
 const std::string kStamp = "1797357600839";
 const ItemKey kKey{ItemRef{Shop::Jd, "100012345678", ""}};
@@ -22,7 +24,7 @@ const ItemKey kKey{ItemRef{Shop::Jd, "100012345678", ""}};
 class LookupAnswersTest : public ::testing::Test {
   protected:
     LookupAnswersTest() : store_(scratch_.File("prices.sqlite"), CompiledHostSettings()) {
-        store_.ImportPoint(kKey, PricePoint{kNow - 3600, 199900}, kNow);
+        store_.ImportPoint(kKey, PricePoint{kNow - 3600s, 199900}, kNow);
     }
 
     std::string StoreReads() const {
@@ -31,7 +33,7 @@ class LookupAnswersTest : public ::testing::Test {
 
     ScratchDir scratch_;
     SqliteStore store_;
-    ManualClock clock_{EpochMillis(std::chrono::seconds(kNow))};
+    ManualClock clock_{EpochMillis(kNow)};
     Metrics metrics_;
     LookupAnswers answers_{store_, clock_, metrics_, CompiledShopHosts(), AnswerSettings{}, {}};
 };

@@ -8,10 +8,12 @@
 #include "service/answer/AskerClock.h"
 #include "service/answer/RecordWriter.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
-constexpr Seconds kNow = 1797328800;  // 2026-12-15 10:00:00 UTC
+constexpr EpochSeconds kNow = SecondsSinceEpoch(1797328800);  // 2026-12-15 10:00:00 UTC
 
 ItemRecord JdRecord() {
     ItemRecord record;
@@ -19,7 +21,7 @@ ItemRecord JdRecord() {
     record.title = "Phone";
     record.imageUrl = "https://img.example/a/b.jpg";
     record.currentPriceFen = 199900;
-    record.points = {{kNow - 3600, 209900}, {kNow, 199900}};
+    record.points = {{kNow - 3600s, 209900}, {kNow, 199900}};
     return record;
 }
 
@@ -63,8 +65,10 @@ TEST(RecordWriterTest, ATaobaoItemWithNoPointYetTellsWhatToDoInItsTitleAlone) {
 
 TEST(RecordWriterTest, LeavesOutOutOfStockPointsAndPointsPast2038) {
     ItemRecord record = JdRecord();
-    record.points = {
-        {kNow - 60, 100}, {kNow, std::nullopt}, {2147483647 - 3600, 300}, {2147483647, 400}};
+    record.points = {{kNow - 60s, 100},
+                     {kNow, std::nullopt},
+                     {SecondsSinceEpoch(2147483647) - 1h, 300},
+                     {SecondsSinceEpoch(2147483647), 400}};
     const std::string body = WriteRecord(record, std::chrono::hours(1));
     EXPECT_NE(body.find(R"("Prices":[[1797332340,1.00],[2147483647,3.00]]})"), std::string::npos)
         << body;
@@ -122,18 +126,18 @@ TEST(RecordWriterTest, NoFieldIsReadWronglyWhateverTheItemLacks) {
         {"in stock", [](ItemRecord&) {}, {"Phone", "1999.00", "https://img.example/a/b.jpg"}},
         {"out of stock after a price",
          [](ItemRecord& r) {
-             r.points.push_back({kNow + 60, std::nullopt});
+             r.points.push_back({kNow + 60s, std::nullopt});
          },
          {"【缺货】Phone", "1999.00", "https://img.example/a/b.jpg"}},
         {"back in stock",
          [](ItemRecord& r) {
-             r.points = {{kNow - 60, std::nullopt}, {kNow, 199900}};
+             r.points = {{kNow - 60s, std::nullopt}, {kNow, 199900}};
          },
          {"Phone", "1999.00", "https://img.example/a/b.jpg"}},
         {"out of stock, the current price not kept",
          [](ItemRecord& r) {
              r.currentPriceFen.reset();
-             r.points.push_back({kNow + 60, std::nullopt});
+             r.points.push_back({kNow + 60s, std::nullopt});
          },
          {"【缺货】Phone", "1999.00", "https://img.example/a/b.jpg"}},
         // JD's "-1.00" at the first look.
@@ -184,18 +188,20 @@ TEST_P(AskerClockTest, PointCollectedNowReadsAsTheAskersWallClock) {
     EXPECT_EQ(PriceMomentText(seconds).toStdString(), GetParam().shown);
 }
 
-std::string StampFor(Seconds wallClockAsUtc) { return std::to_string(wallClockAsUtc) + "839"; }
+std::string StampFor(EpochSeconds wallClockAsUtc) {
+    return std::to_string(SecondsCount(wallClockAsUtc)) + "839";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, AskerClockTest,
     ::testing::Values(
-        ZoneCase{"Shanghai", StampFor(kNow + 8 * 3600), "2026年12月15日 18:00:00"},
-        ZoneCase{"NewYork", StampFor(kNow - 5 * 3600), "2026年12月15日 05:00:00"},
+        ZoneCase{"Shanghai", StampFor(kNow + 8h), "2026年12月15日 18:00:00"},
+        ZoneCase{"NewYork", StampFor(kNow - 5h), "2026年12月15日 05:00:00"},
         // A clock 40 s fast still gives a whole quarter hour.
-        ZoneCase{"Kathmandu", StampFor(kNow + 5 * 3600 + 45 * 60 + 40), "2026年12月15日 15:45:00"},
+        ZoneCase{"Kathmandu", StampFor(kNow + 5h + 45min + 40s), "2026年12月15日 15:45:00"},
         ZoneCase{"Missing", "", "2026年12月15日 18:00:00"},
         ZoneCase{"NotANumber", "12ab839", "2026年12月15日 18:00:00"},
-        ZoneCase{"BeyondFourteenHours", StampFor(kNow + 15 * 3600), "2026年12月15日 18:00:00"},
+        ZoneCase{"BeyondFourteenHours", StampFor(kNow + 15h), "2026年12月15日 18:00:00"},
         ZoneCase{"Huge", "99999999999999999999999", "2026年12月15日 18:00:00"}),
     [](const auto& info) { return std::string(info.param.zone); });
 

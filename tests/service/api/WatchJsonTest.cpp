@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
-constexpr Seconds kNoon = 1'765'800'000;  // 2025-12-15 12:00:00 UTC
-constexpr Seconds kDay = 24 * 60 * 60;
+constexpr EpochSeconds kNoon = SecondsSinceEpoch(1'765'800'000);  // 2025-12-15 12:00:00 UTC
+constexpr std::chrono::hours kDay(24);
 
 ItemSummary Item() {
     ItemSummary item;

@@ -22,9 +22,9 @@ using namespace std::chrono_literals;
 using testing::Delivery;
 using testing::FakeDeliveryQueue;
 
-constexpr Seconds kStart = 1'750'000'000;
+constexpr EpochSeconds kStart = SecondsSinceEpoch(1'750'000'000);
 
-AlertNotice Alert(std::int64_t id, Seconds at = kStart) {
+AlertNotice Alert(std::int64_t id, EpochSeconds at = kStart) {
     AlertNotice alert;
     alert.id = id;
     alert.at = at;
@@ -65,7 +65,7 @@ class FakeChannel : public NotifyChannel {
         released_.notify_all();
     }
     // (alert id, when) of every attempt so far.
-    std::vector<std::pair<std::int64_t, Seconds>> Calls() const {
+    std::vector<std::pair<std::int64_t, EpochSeconds>> Calls() const {
         const std::lock_guard<std::mutex> lock(mutex_);
         return calls_;
     }
@@ -79,7 +79,7 @@ class FakeChannel : public NotifyChannel {
     std::condition_variable released_;
     bool slow_ = false;
     bool onDesktop_ = false;
-    std::vector<std::pair<std::int64_t, Seconds>> calls_;
+    std::vector<std::pair<std::int64_t, EpochSeconds>> calls_;
 };
 
 WebhookSettings Hook(const std::string& url) {
@@ -135,22 +135,23 @@ class AlertDeliveryTest : public ::testing::Test {
     }
 
     FakeDeliveryQueue store_;
-    std::vector<std::pair<std::int64_t, Seconds>> calls_;  // the channel's, once RunUntil ends
+    std::vector<std::pair<std::int64_t, EpochSeconds>> calls_;  // the channel's, once RunUntil ends
     std::mutex logMutex_;
     std::vector<std::string> log_;
 };
 
 TEST_F(AlertDeliveryTest, RetriesAfterOneMinuteDoublingToAnHourAndGivesUpAfterADay) {
-    ManualClock clock(MillisSinceEpoch(kStart * 1000));
+    ManualClock clock{EpochMillis(kStart)};
     RunUntil(Dead, clock, [this] { return store_.Read(1, "webhook one").givenUp; });
 
-    std::vector<Seconds> expected = {kStart};
-    for (Seconds delay = 60;; delay = std::min<Seconds>(delay * 2, 3600)) {
-        if (expected.back() + delay > kStart + 24 * 3600) break;
+    std::vector<EpochSeconds> expected = {kStart};
+    for (std::chrono::seconds delay = 1min;;
+         delay = std::min<std::chrono::seconds>(delay * 2, 1h)) {
+        if (expected.back() + delay > kStart + 24h) break;
         expected.push_back(expected.back() + delay);
     }
-    ASSERT_EQ(expected[6], kStart + 60 + 120 + 240 + 480 + 960 + 1920);
-    std::vector<Seconds> attempted;
+    ASSERT_EQ(expected[6], kStart + 60s + 120s + 240s + 480s + 960s + 1920s);
+    std::vector<EpochSeconds> attempted;
     for (const auto& [id, at] : calls_) attempted.push_back(at);
     EXPECT_EQ(attempted, expected);
 
@@ -162,19 +163,19 @@ TEST_F(AlertDeliveryTest, RetriesAfterOneMinuteDoublingToAnHourAndGivesUpAfterAD
 }
 
 TEST_F(AlertDeliveryTest, AFailedDeliveryIsTriedAgainUntilItGoesThrough) {
-    ManualClock clock(MillisSinceEpoch(kStart * 1000));
+    ManualClock clock{EpochMillis(kStart)};
     RunUntil([](int attempt) { return attempt < 3 ? Dead(attempt) : Works(attempt); }, clock,
              [this] { return store_.Read(1, "webhook one").delivered; });
     const auto calls = calls_;
     ASSERT_EQ(calls.size(), 3U);
-    EXPECT_EQ(calls[1].second, kStart + 60);
-    EXPECT_EQ(calls[2].second, kStart + 180);
+    EXPECT_EQ(calls[1].second, kStart + 60s);
+    EXPECT_EQ(calls[2].second, kStart + 180s);
     EXPECT_EQ(store_.CountDeliveries().delivered, 1);
     EXPECT_EQ(store_.CountDeliveries().pending, 0);
 }
 
 TEST_F(AlertDeliveryTest, ARefusalForGoodIsGivenUpAtOnce) {
-    ManualClock clock(MillisSinceEpoch(kStart * 1000));
+    ManualClock clock{EpochMillis(kStart)};
     RunUntil([](int) { return DeliveryOutcome::Refused("550 5.1.1 no such user"); }, clock,
              [this] { return store_.Read(1, "webhook one").givenUp; });
     EXPECT_EQ(calls_.size(), 1U);
@@ -191,7 +192,7 @@ TEST_F(AlertDeliveryTest, ARefusalForGoodIsGivenUpAtOnce) {
 // The look right after a failed attempt finds nothing due; the retry falls due while that look
 // runs, and is tried as soon as it ends, not an idle poll (here an hour) later.
 TEST_F(AlertDeliveryTest, ARetryFallingDueDuringALookIsNotLeftForThePoll) {
-    ManualClock clock(MillisSinceEpoch(kStart * 1000));
+    ManualClock clock{EpochMillis(kStart)};
     int looks = 0;
     store_.DuringClaims([&] {
         if (++looks == 2) clock.Advance(61s);
@@ -201,7 +202,7 @@ TEST_F(AlertDeliveryTest, ARetryFallingDueDuringALookIsNotLeftForThePoll) {
     RunUntil([](int attempt) { return attempt < 2 ? Dead(attempt) : Works(attempt); }, clock,
              [this] { return store_.Read(1, "webhook one").delivered; }, settings);
     ASSERT_EQ(calls_.size(), 2U);
-    EXPECT_EQ(calls_[1].second, kStart + 61);
+    EXPECT_EQ(calls_[1].second, kStart + 61s);
 }
 
 TEST_F(AlertDeliveryTest, ASlowChannelHoldsNeitherTheOtherChannelsNorTheStop) {
@@ -214,7 +215,7 @@ TEST_F(AlertDeliveryTest, ASlowChannelHoldsNeitherTheOtherChannelsNorTheStop) {
     slow->SetSlow(true);
     AlertDelivery delivery(store_, std::move(channels), clock, Settings(), Log());
     delivery.Start();
-    const Seconds now = ToSeconds(clock.Now());
+    const EpochSeconds now = ToSeconds(clock.Now());
     store_.AddAlert(Alert(1, now));
     store_.AddAlert(Alert(2, now));
     delivery.Wake();
@@ -247,7 +248,7 @@ TEST_F(AlertDeliveryTest, ARestartSendsWhatWasLeftAndNothingTwice) {
         delivery.Stop();
         return channel->Calls();
     };
-    const Seconds now = ToSeconds(clock.Now());
+    const EpochSeconds now = ToSeconds(clock.Now());
     const auto first = run("first:1", [&] {
         store_.AddAlert(Alert(1, now));
         EXPECT_TRUE(Eventually([&] { return store_.Read(1, "webhook one").delivered; }));
@@ -277,7 +278,7 @@ TEST_F(AlertDeliveryTest, AWakeFindsANewAlertWithoutWaitingForThePoll) {
 }
 
 TEST_F(AlertDeliveryTest, StoreTroubleIsLoggedAndDeliveryGoesOn) {
-    ManualClock clock(MillisSinceEpoch(kStart * 1000));
+    ManualClock clock{EpochMillis(kStart)};
     store_.FailClaims(2);
     RunUntil(Works, clock, [this] { return store_.Read(1, "webhook one").delivered; });
     const std::lock_guard<std::mutex> lock(logMutex_);
@@ -297,7 +298,7 @@ TEST_F(AlertDeliveryTest, TheDesktopChannelShowsOnlyWhatTheProgramHasNotShown) {
     auto* webhook = static_cast<FakeChannel*>(channels[1].get());
     desktop->ShowOnUsersDesktop();
     store_.AddChannels({"desktop", "webhook one"});
-    const Seconds now = ToSeconds(clock.Now());
+    const EpochSeconds now = ToSeconds(clock.Now());
     AlertNotice shownByProgram = Alert(2, now);
     shownByProgram.shownBy = kShownByProgram;
     store_.AddAlert(Alert(1, now));
@@ -326,7 +327,7 @@ TEST_F(AlertDeliveryTest, TheDesktopChannelShowsOnlyWhatTheProgramHasNotShown) {
 // A failed notification lets the alert go; nobody else took it, so the retry holds it again and
 // shows it.
 TEST_F(AlertDeliveryTest, ADesktopRetryShowsTheAlertItClaimedBefore) {
-    ManualClock clock(MillisSinceEpoch(kStart * 1000));
+    ManualClock clock{EpochMillis(kStart)};
     std::vector<std::unique_ptr<NotifyChannel>> channels;
     channels.push_back(std::make_unique<FakeChannel>("desktop", clock, [](int attempt) {
         return attempt < 2 ? Dead(attempt) : Works(attempt);
@@ -346,7 +347,7 @@ TEST_F(AlertDeliveryTest, ADesktopRetryShowsTheAlertItClaimedBefore) {
 // A desktop notification that failed leaves the alert to the program: its claim, made before the
 // retry, gets the alert, and the retry shows nothing a second time.
 TEST_F(AlertDeliveryTest, AFailedDesktopNotificationLeavesTheAlertToTheProgram) {
-    ManualClock clock(MillisSinceEpoch(kStart * 1000));
+    ManualClock clock{EpochMillis(kStart)};
     std::vector<std::unique_ptr<NotifyChannel>> channels;
     channels.push_back(std::make_unique<FakeChannel>("desktop", clock, Dead));
     auto* desktop = static_cast<FakeChannel*>(channels[0].get());

@@ -75,8 +75,8 @@ void FakeDeliveryQueue::AddChannels(const std::vector<std::string>& channels) {
 }
 
 std::vector<DeliveryTask> FakeDeliveryQueue::ClaimDueDeliveries(
-    const std::vector<std::string>& channels, Seconds now, int limit, const std::string& instance,
-    std::chrono::seconds lease) {
+    const std::vector<std::string>& channels, EpochSeconds now, int limit,
+    const std::string& instance, std::chrono::seconds lease) {
     std::function<void()> hook;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -98,7 +98,7 @@ std::vector<DeliveryTask> FakeDeliveryQueue::ClaimDueDeliveries(
             continue;
         }
         delivery.leasedBy = instance;
-        delivery.leasedUntil = now + lease.count();
+        delivery.leasedUntil = now + lease;
         DeliveryTask task{delivery.alert, id.second, 0, std::nullopt, std::nullopt};
         if (const auto shown = showing_.find(id.first);
             shown != showing_.end() && shown->second.shown) {
@@ -121,7 +121,7 @@ void FakeDeliveryQueue::RecordDeliveryAttempt(std::int64_t alertId, const std::s
     Delivery& delivery = deliveries_.at({alertId, channel});
     delivery.attempts.push_back(attempt);
     delivery.leasedBy.clear();
-    delivery.leasedUntil = 0;
+    delivery.leasedUntil = EpochSeconds{};
     delivery.delivered = attempt.delivered;
     delivery.givenUp = !attempt.delivered && !attempt.retryAt;
     if (attempt.retryAt) delivery.dueAt = *attempt.retryAt;

@@ -19,11 +19,11 @@ namespace prixolo::service::testing {
 struct Delivery {
     AlertNotice alert;
     std::vector<DeliveryAttempt> attempts;
-    Seconds dueAt = 0;
+    EpochSeconds dueAt{};
     bool delivered = false;
     bool givenUp = false;
     std::string leasedBy;
-    Seconds leasedUntil = 0;
+    EpochSeconds leasedUntil{};
 };
 
 class FakeDeliveryQueue : public DeliveryQueue {
@@ -47,10 +47,10 @@ class FakeDeliveryQueue : public DeliveryQueue {
                          std::optional<EpochMillis> shownAt) override;
     // Only the channels' names count here.
     std::int64_t RegisterChannels(const ChannelRegistration& registration) override;
-    void EndChannelRegistrations(const std::string&, Seconds) override {}
+    void EndChannelRegistrations(const std::string&, EpochSeconds) override {}
     void AddChannels(const std::vector<std::string>& channels);
     std::vector<DeliveryTask> ClaimDueDeliveries(const std::vector<std::string>& channels,
-                                                 Seconds now, int limit,
+                                                 EpochSeconds now, int limit,
                                                  const std::string& instance,
                                                  std::chrono::seconds lease) override;
     void RecordDeliveryAttempt(std::int64_t alertId, const std::string& channel,

@@ -11,12 +11,14 @@
 #include "tests/service/ScratchDir.h"
 #include "tests/service/support/FakeShop.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
 using nlohmann::json;
 
-constexpr Seconds kNoon = 1'765'800'000;  // 2025-12-15 12:00:00 UTC
+constexpr EpochSeconds kNoon = SecondsSinceEpoch(1'765'800'000);  // 2025-12-15 12:00:00 UTC
 const std::string kHelper = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
 const std::string kOtherExtension = "chrome-extension://ponmlkjihgfedcbaponmlkjihgfedcba";
 const std::string kTaobaoLink = "https://item.taobao.com/item.htm?id=562283240178";
@@ -31,7 +33,7 @@ class ApiBrowserHelperTest : public ::testing::Test {
   protected:
     ApiBrowserHelperTest()
         : store_(scratch_.File("prices.sqlite"), CompiledHostSettings()),
-          clock_(MillisSinceEpoch(kNoon * 1000)),
+          clock_(EpochMillis(kNoon)),
           answers_(store_, clock_, metrics_, CompiledShopHosts(), AnswerSettings(), [] {}),
           api_(store_, store_, answers_, clock_, CompiledShopHosts(), ApiAccess()),
           rules_(std::make_shared<const ShopRules>(ShopRules::Load(testing::ShippedRulesPath()))) {

@@ -10,13 +10,15 @@
 #include "service/store/SqliteStore.h"
 #include "tests/service/ScratchDir.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
 using nlohmann::json;
 
-constexpr Seconds kNoon = 1'765'800'000;  // 2025-12-15 12:00:00 UTC
-constexpr Seconds kDay = 24 * 60 * 60;
+constexpr EpochSeconds kNoon = SecondsSinceEpoch(1'765'800'000);  // 2025-12-15 12:00:00 UTC
+constexpr std::chrono::hours kDay(24);
 const std::string kJdKey = "jd:100012345678";
 const std::string kJdLink = "https://item.jd.com/100012345678.html";
 const std::string kJdMobileLink = "https://item.m.jd.com/product/100012345678.html";
@@ -31,7 +33,7 @@ class ApiRoutesTest : public ::testing::Test {
   protected:
     explicit ApiRoutesTest(int enrolmentsPerMinute = 60, ApiAccess access = ApiAccess())
         : store_(scratch_.File("prices.sqlite"), CompiledHostSettings()),
-          clock_(MillisSinceEpoch(kNoon * 1000)),
+          clock_(EpochMillis(kNoon)),
           answers_(store_, clock_, metrics_, CompiledShopHosts(), Settings(enrolmentsPerMinute),
                    [this] { ++wakes_; }),
           api_(store_, store_, answers_, clock_, CompiledShopHosts(), std::move(access)) {}
@@ -54,12 +56,12 @@ class ApiRoutesTest : public ::testing::Test {
     static ItemKey Key(const std::string& text) { return *ItemKeyFromText(text); }
     std::int64_t IdOf(const std::string& key) { return store_.ReadRecord(Key(key))->itemId; }
     // A look that saw `price` (none: out of stock) at `at`.
-    void Observe(const std::string& key, std::optional<std::int64_t> price, Seconds at) {
+    void Observe(const std::string& key, std::optional<std::int64_t> price, EpochSeconds at) {
         Observation seen;
         seen.title = "小米 Redmi K70";
         seen.priceFen = price;
         seen.availability = price ? Availability::InStock : Availability::OutOfStock;
-        store_.RecordObservation(IdOf(key), seen, at, at + 3600);
+        store_.RecordObservation(IdOf(key), seen, at, at + 3600s);
     }
 
     ScratchDir scratch_;
@@ -256,8 +258,8 @@ TEST_F(ApiRoutesTest, AlertsComeOldestFirstWithinTheLimit) {
     ASSERT_EQ(
         Call("PUT", "/api/v1/watches", WatchBody(kJdLink, R"(,"target_price":"1799.00")")).status,
         201);
-    Observe(kJdKey, 189900, kNoon + 60);
-    Observe(kJdKey, 179900, kNoon + 120);
+    Observe(kJdKey, 189900, kNoon + 60s);
+    Observe(kJdKey, 179900, kNoon + 120s);
     const json all = Body(Call("GET", "/api/v1/alerts"));
     ASSERT_GE(all["alerts"].size(), 1u) << all;
     EXPECT_EQ(all["alerts"][0]["kind"], "below_target");
@@ -279,8 +281,8 @@ TEST_F(ApiRoutesTest, AProgramClaimsTheAlertsItShowsOnce) {
         Call("PUT", "/api/v1/watches", WatchBody(kJdLink, R"(,"target_price":"1799.00")")).status,
         201);
     for (int i = 0; i < 3; ++i) {  // below the target and back above, three times
-        Observe(kJdKey, 179900, kNoon + 60 * (2 * i + 1));
-        Observe(kJdKey, 189900, kNoon + 60 * (2 * i + 2));
+        Observe(kJdKey, 179900, kNoon + (2 * i + 1) * 1min);
+        Observe(kJdKey, 189900, kNoon + (2 * i + 2) * 1min);
     }
     std::vector<std::int64_t> ids;
     const json before = Body(Call("GET", "/api/v1/alerts"));
@@ -315,7 +317,7 @@ TEST_F(ApiRoutesTest, AClaimWithABadBodyIsRefusedAndMarksNothing) {
     ASSERT_EQ(
         Call("PUT", "/api/v1/watches", WatchBody(kJdLink, R"(,"target_price":"1799.00")")).status,
         201);
-    Observe(kJdKey, 179900, kNoon + 60);
+    Observe(kJdKey, 179900, kNoon + 60s);
     const std::int64_t id = store_.ReadAlerts(0, 1).at(0).id;
     const std::string listOf101 = json{{"ids", std::vector<std::int64_t>(101, id)}}.dump();
     const struct {
@@ -356,7 +358,7 @@ TEST_F(ApiRoutesTest, TheListShowsALookAtOnceWhenTold) {
     EXPECT_EQ(Body(Call("GET", "/api/v1/watches"))["watches"][0]["price"], "1899.00");
 
     // A write nobody was told of (another instance) shows once the kept view is old.
-    Observe(kJdKey, 179900, kNoon + 1);
+    Observe(kJdKey, 179900, kNoon + 1s);
     EXPECT_EQ(Body(Call("GET", "/api/v1/watches"))["watches"][0]["price"], "1899.00");
     clock_.Advance(kItemViewLifetime);
     const json watch = Body(Call("GET", "/api/v1/watches"))["watches"][0];
@@ -376,8 +378,8 @@ TEST_F(ApiRoutesTest, AListOfManyItemsNotKeptShowsEachItemsOwnView) {
         store_.Enrol(Key(keys.back()), kNoon);
         if (i != 5) Observe(keys.back(), 100000 + i * 100, kNoon);
     }
-    store_.RecordFailure(IdOf(keys[3]), CollectOutcome::Blocked, "blocked: HTTP 403", kNoon + 1,
-                         kNoon + 3600);
+    store_.RecordFailure(IdOf(keys[3]), CollectOutcome::Blocked, "blocked: HTTP 403", kNoon + 1s,
+                         kNoon + 3600s);
     for (int i = kItems - 1; i >= 0; --i) {
         clock_.Advance(std::chrono::seconds(1));
         const std::string link = "https://item.jd.com/" + std::to_string(1000 + i) + ".html";
@@ -410,7 +412,7 @@ TEST_F(ApiRoutesTest, StatusFollowsTheLastLook) {
         const char* status;
         const char* reason;  // nullptr: null
     };
-    Seconds at = kNoon;
+    EpochSeconds at = kNoon;
     for (const Case& c : {
              Case{CollectOutcome::NetworkError, "failing", "HTTP 503"},
              Case{CollectOutcome::Empty, "failing", "HTTP 503"},
@@ -418,8 +420,8 @@ TEST_F(ApiRoutesTest, StatusFollowsTheLastLook) {
              Case{CollectOutcome::Gone, "gone", nullptr},
              Case{CollectOutcome::Disabled, "shop_off", nullptr},
          }) {
-        at += 60;
-        store_.RecordFailure(IdOf(kJdKey), c.outcome, "HTTP 503", at, at + 3600);
+        at += 1min;
+        store_.RecordFailure(IdOf(kJdKey), c.outcome, "HTTP 503", at, at + 3600s);
         api_.Views().ItemRecorded(Key(kJdKey));
         const json watch = Body(Call("GET", "/api/v1/watches"))["watches"][0];
         EXPECT_EQ(watch["status"], c.status) << OutcomeName(c.outcome);
@@ -430,7 +432,7 @@ TEST_F(ApiRoutesTest, StatusFollowsTheLastLook) {
             EXPECT_TRUE(watch["status_reason"].is_null());
         }
     }
-    Observe(kJdKey, 189900, ++at);
+    Observe(kJdKey, 189900, at += 1s);
     api_.Views().ItemRecorded(Key(kJdKey));
     EXPECT_EQ(Body(Call("GET", "/api/v1/watches"))["watches"][0]["status"], "ok");
 }
@@ -469,7 +471,7 @@ TEST_F(ApiWebPageTest, OnlyRequestsNoWebPageCanMakeGetIn) {
     ASSERT_EQ(
         Call("PUT", "/api/v1/watches", WatchBody(kJdLink, R"(,"target_price":"1799.00")")).status,
         201);
-    Observe(kJdKey, 179900, kNoon + 60);
+    Observe(kJdKey, 179900, kNoon + 60s);
     const std::int64_t alert = store_.ReadAlerts(0, 1).at(0).id;
     const std::string claim = "{\"ids\":[" + std::to_string(alert) + "]}";
     const std::string watch = WatchBody(kSuningLink);

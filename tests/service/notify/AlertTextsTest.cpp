@@ -17,7 +17,7 @@ AlertNotice Alert(AlertKind kind, std::optional<std::int64_t> oldFen,
                   std::optional<std::int64_t> newFen) {
     AlertNotice alert;
     alert.id = 7;
-    alert.at = 1'765'785'600;  // 2025-12-15 08:00:00 UTC
+    alert.at = SecondsSinceEpoch(1'765'785'600);  // 2025-12-15 08:00:00 UTC
     alert.key = "jd:100012345678";
     alert.title = "小米 Redmi K70 手机";
     alert.link = "https://item.jd.com/100012345678.html";

@@ -2,21 +2,23 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
-constexpr Seconds kMinute = 60;
-constexpr Seconds kHour = 60 * kMinute;
-constexpr Seconds kFirst = 1'765'785'600;
+constexpr std::chrono::minutes kMinute(1);
+constexpr std::chrono::hours kHour(1);
+constexpr EpochSeconds kFirst = SecondsSinceEpoch(1'765'785'600);
 
 TEST(DeliveryRetry, DoublesFromAMinuteToAnHour) {
     const struct {
         int failedAttempts;
-        Seconds delay;
+        std::chrono::seconds delay;
     } cases[] = {{1, kMinute}, {2, 2 * kMinute}, {3, 4 * kMinute}, {6, 32 * kMinute},
                  {7, kHour},   {8, kHour},       {1000, kHour},    {1 << 30, kHour}};
     for (const auto& c : cases) {
-        const Seconds last = kFirst + 3 * kHour;
+        const EpochSeconds last = kFirst + 3 * kHour;
         EXPECT_EQ(NextDeliveryAttempt(c.failedAttempts, kFirst, last), last + c.delay)
             << c.failedAttempts << " failed attempts";
     }
@@ -24,13 +26,13 @@ TEST(DeliveryRetry, DoublesFromAMinuteToAnHour) {
 
 TEST(DeliveryRetry, GivesUpWhenTheNextTryWouldBeLaterThanADay) {
     EXPECT_EQ(NextDeliveryAttempt(30, kFirst, kFirst + 23 * kHour), kFirst + 24 * kHour);
-    EXPECT_EQ(NextDeliveryAttempt(30, kFirst, kFirst + 23 * kHour + 1), std::nullopt);
+    EXPECT_EQ(NextDeliveryAttempt(30, kFirst, kFirst + 23 * kHour + 1s), std::nullopt);
     EXPECT_EQ(NextDeliveryAttempt(1, kFirst, kFirst + 24 * kHour), std::nullopt);
 }
 
 // Failing on every try from the first: the schedule a dead receiver sees.
 TEST(DeliveryRetry, ADeadReceiverIsTriedTwentyNineTimesInADay) {
-    Seconds at = kFirst;
+    EpochSeconds at = kFirst;
     int attempts = 1;
     while (const auto next = NextDeliveryAttempt(attempts, kFirst, at)) {
         ASSERT_GT(*next, at);

@@ -161,7 +161,7 @@ class ScriptedSmtpServer {
 AlertNotice Alert() {
     AlertNotice alert;
     alert.id = 41;
-    alert.at = 1'765'785'600;
+    alert.at = SecondsSinceEpoch(1'765'785'600);
     alert.key = "jd:100012345678";
     alert.title = "小米 Redmi K70 手机";
     alert.link = "https://item.jd.com/100012345678.html";
@@ -230,7 +230,8 @@ class SmtpChannelTest : public ::testing::Test {
 };
 
 TEST_F(SmtpChannelTest, MailTextIsComplete) {
-    EXPECT_EQ(MailText(Settings("smtp://mail.example"), Alert(), 1'765'785'605), kMail);
+    EXPECT_EQ(MailText(Settings("smtp://mail.example"), Alert(), SecondsSinceEpoch(1'765'785'605)),
+              kMail);
     EXPECT_EQ(AlertReportText(Alert()), kMailBody);
 }
 

@@ -57,7 +57,7 @@ class Receiver {
 AlertNotice Alert() {
     AlertNotice alert;
     alert.id = 41;
-    alert.at = 1'765'785'600;  // 2025-12-15 08:00:00 UTC
+    alert.at = SecondsSinceEpoch(1'765'785'600);  // 2025-12-15 08:00:00 UTC
     alert.key = "jd:100012345678";
     alert.title = "小米 Redmi K70 手机";
     alert.link = "https://item.jd.com/100012345678.html";

@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr Seconds kNow = 1797328800;  // 2026-12-15 10:00:00 UTC
+constexpr EpochSeconds kNow = SecondsSinceEpoch(1797328800);  // 2026-12-15 10:00:00 UTC
 const std::string kLink = "http://item.jd.com/100012345678.html";
 const std::string kStamp = "1797357600839";
 const ItemKey kKey{ItemRef{Shop::Jd, "100012345678", ""}};
@@ -30,7 +30,7 @@ class LookupAnswersOnPostgresTest : public testing::PgStoreFixture {
         if (IsSkipped()) return;
         here_ = OpenInstance();
         there_ = OpenInstance();
-        here_->ImportPoint(kKey, PricePoint{kNow - 3600, 199900}, kNow);
+        here_->ImportPoint(kKey, PricePoint{kNow - 3600s, 199900}, kNow);
         answers_ = std::make_unique<LookupAnswers>(*here_, clock_, metrics_, CompiledShopHosts(),
                                                    AnswerSettings{}, nullptr);
     }
@@ -50,7 +50,7 @@ class LookupAnswersOnPostgresTest : public testing::PgStoreFixture {
 
     std::unique_ptr<PgStore> here_;
     std::unique_ptr<PgStore> there_;
-    ManualClock clock_{EpochMillis(std::chrono::seconds(kNow))};
+    ManualClock clock_{EpochMillis(kNow)};
     Metrics metrics_;
     std::unique_ptr<LookupAnswers> answers_;
 };
@@ -69,7 +69,7 @@ TEST_F(LookupAnswersOnPostgresTest,
     EXPECT_NE(first.find("1999.00"), std::string::npos) << first;
     const std::string readsBefore = StoreReads();
     std::this_thread::sleep_for(1300ms);
-    there_->Enrol(kKey, kNow + 60);  // marks it asked for: no record change
+    there_->Enrol(kKey, kNow + 60s);  // marks it asked for: no record change
     EXPECT_EQ(Lookup(), first);
     EXPECT_EQ(StoreReads(), readsBefore);
 

@@ -39,10 +39,8 @@ std::string CatalogueSku(int index) {
     return testing::fake_items::kJdCataloguePrefix + std::string(8 - number.size(), '0') + number;
 }
 
-Seconds NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+EpochSeconds NowSeconds() {
+    return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
 }
 
 class MultiInstanceTest : public ::testing::Test {
@@ -60,7 +58,7 @@ class MultiInstanceTest : public ::testing::Test {
     }
 
     void EnrolCatalogue(int count) {
-        const Seconds now = NowSeconds();
+        const EpochSeconds now = NowSeconds();
         for (int index = 0; index < count; ++index) {
             store_->Enrol(ItemKey{ItemRef{Shop::Jd, CatalogueSku(index), ""}}, now);
         }
@@ -200,9 +198,9 @@ TEST_F(MultiInstanceTest, KilledInstanceItemsAreCollectedByTheOthersOnceItsLease
     const PgResult held = connection.Exec(
         "SELECT id, lease_until FROM item WHERE lease_owner LIKE $1 AND lease_until > $2",
         {owner, NowSeconds()});
-    std::map<std::int64_t, Seconds> leaseEnds;
+    std::map<std::int64_t, EpochSeconds> leaseEnds;
     for (int row = 0; row < held.Rows(); ++row) {
-        leaseEnds[held.Int64(row, 0)] = held.Int64(row, 1);
+        leaseEnds[held.Int64(row, 0)] = held.Moment(row, 1);
     }
     ASSERT_FALSE(leaseEnds.empty()) << "the instance held no item when it was killed";
     std::set<std::int64_t> committed;

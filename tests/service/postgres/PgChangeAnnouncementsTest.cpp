@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using testing::JdKey;
 using testing::PgStoreFixture;
 
-constexpr Seconds kNow = 1'700'000'000;
+constexpr EpochSeconds kNow = SecondsSinceEpoch(1'700'000'000);
 constexpr auto kBound = 10s;
 
 class PgChangeAnnouncementsTest : public PgStoreFixture {
@@ -33,9 +33,9 @@ class PgChangeAnnouncementsTest : public PgStoreFixture {
         if (IsSkipped()) return;
         store_ = OpenInstance();
         store_->Enrol(JdKey("1"), kNow);
-        itemId_ = store_->ClaimDue(kNow, 1, "here", 60s, 0).at(0).itemId;
+        itemId_ = store_->ClaimDue(kNow, 1, "here", 60s, EpochSeconds{}).at(0).itemId;
         store_->RecordObservation(itemId_, Observation{"t", 100, "", Availability::InStock}, kNow,
-                                  kNow + 3600);
+                                  kNow + 3600s);
     }
 
     // How many record changes of this schema `work` announced: notifications are delivered in
@@ -72,27 +72,27 @@ TEST_F(PgChangeAnnouncementsTest, CommitsThatChangeARecordAreAnnouncedAndOthersA
     const ItemKey key = JdKey("1");
     const Case cases[] = {
         {"enrolling a new item", [](PgStore& s) { s.Enrol(JdKey("2"), kNow); }, false},
-        {"marking a known item asked for", [&](PgStore& s) { s.Enrol(key, kNow + 7200); }, false},
+        {"marking a known item asked for", [&](PgStore& s) { s.Enrol(key, kNow + 7200s); }, false},
         {"reading a record", [&](PgStore& s) { s.ReadRecord(key); }, false},
-        {"claiming due items", [](PgStore& s) { s.ClaimDue(kNow + 99999, 5, "here", 60s, 0); },
-         false},
-        {"postponing a check", [&](PgStore& s) { s.Postpone(itemId_, kNow + 9000); }, false},
+        {"claiming due items",
+         [](PgStore& s) { s.ClaimDue(kNow + 99999s, 5, "here", 60s, EpochSeconds{}); }, false},
+        {"postponing a check", [&](PgStore& s) { s.Postpone(itemId_, kNow + 9000s); }, false},
         {"recording a failed look",
          [&](PgStore& s) {
-             s.RecordFailure(itemId_, CollectOutcome::NetworkError, "time-out", kNow + 1,
-                             kNow + 3600);
+             s.RecordFailure(itemId_, CollectOutcome::NetworkError, "time-out", kNow + 1s,
+                             kNow + 3600s);
          },
          false},
         {"recording an unchanged price",
          [&](PgStore& s) {
              s.RecordObservation(itemId_, Observation{"t", 100, "", Availability::InStock},
-                                 kNow + 2, kNow + 3600);
+                                 kNow + 2s, kNow + 3600s);
          },
          false},
         {"recording a new price",
          [&](PgStore& s) {
-             s.RecordObservation(itemId_, Observation{"t", 90, "", Availability::InStock}, kNow + 3,
-                                 kNow + 3600);
+             s.RecordObservation(itemId_, Observation{"t", 90, "", Availability::InStock},
+                                 kNow + 3s, kNow + 3600s);
          },
          true},
         {"recording a new title and picture",
@@ -100,7 +100,7 @@ TEST_F(PgChangeAnnouncementsTest, CommitsThatChangeARecordAreAnnouncedAndOthersA
          true},
         {"importing a point",
          [&](PgStore& s) {
-             s.ImportPoint(key, PricePoint{kNow - 86400, 120}, kNow);
+             s.ImportPoint(key, PricePoint{kNow - 86400s, 120}, kNow);
          },
          true},
         {"untracking the item", [&](PgStore& s) { s.Untrack(key); }, true},

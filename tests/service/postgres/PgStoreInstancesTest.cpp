@@ -22,7 +22,7 @@ using testing::JdKey;
 using testing::PgStoreFixture;
 using testing::ScratchSchema;
 
-constexpr Seconds kNow = 1'700'000'000;
+constexpr EpochSeconds kNow = SecondsSinceEpoch(1'700'000'000);
 
 using PgMigrationTest = PgStoreFixture;
 
@@ -86,7 +86,7 @@ class PgInstancesTest : public PgStoreFixture {
 TEST_F(PgInstancesTest, ConcurrentClaimsHandOutEveryDueItemExactlyOnce) {
     constexpr int kItems = 300;
     for (int item = 0; item < kItems; ++item) {
-        stores_[0]->Enrol(JdKey(std::to_string(100000 + item)), kNow - item);
+        stores_[0]->Enrol(JdKey(std::to_string(100000 + item)), kNow - std::chrono::seconds(item));
     }
     std::vector<std::future<std::vector<std::int64_t>>> claims;
     for (std::size_t instance = 0; instance < stores_.size(); ++instance) {
@@ -94,7 +94,7 @@ TEST_F(PgInstancesTest, ConcurrentClaimsHandOutEveryDueItemExactlyOnce) {
             std::vector<std::int64_t> ids;
             const std::string name = "instance-" + std::to_string(instance);
             for (;;) {
-                const auto batch = stores_[instance]->ClaimDue(kNow, 7, name, 60s, 0);
+                const auto batch = stores_[instance]->ClaimDue(kNow, 7, name, 60s, EpochSeconds{});
                 if (batch.empty()) {
                     return ids;
                 }
@@ -120,14 +120,14 @@ TEST_F(PgInstancesTest, LeaseHoldsUntilItEndsThenAnotherInstanceTakesOver) {
     for (int item = 0; item < 5; ++item) {
         dying.Enrol(JdKey(std::to_string(200 + item)), kNow);
     }
-    const auto held = dying.ClaimDue(kNow, 10, "dying", 60s, 0);
+    const auto held = dying.ClaimDue(kNow, 10, "dying", 60s, EpochSeconds{});
     ASSERT_EQ(held.size(), 5u);
     // It finished one item before it died; that one is not due again.
     dying.RecordObservation(held[0].itemId, Observation{"t", 100, "", Availability::InStock},
-                            kNow + 1, kNow + 3600);
+                            kNow + 1s, kNow + 3600s);
 
-    EXPECT_TRUE(survivor.ClaimDue(kNow + 59, 10, "survivor", 60s, 0).empty());
-    const auto takenOver = survivor.ClaimDue(kNow + 60, 10, "survivor", 60s, 0);
+    EXPECT_TRUE(survivor.ClaimDue(kNow + 59s, 10, "survivor", 60s, EpochSeconds{}).empty());
+    const auto takenOver = survivor.ClaimDue(kNow + 60s, 10, "survivor", 60s, EpochSeconds{});
     std::set<std::int64_t> expected;
     for (std::size_t index = 1; index < held.size(); ++index) {
         expected.insert(held[index].itemId);
@@ -144,13 +144,13 @@ TEST_F(PgInstancesTest, ItemUntrackedOnOneInstanceWhileAnotherCollectsItStaysGon
     PgStore& admin = *stores_[1];
     const ItemKey key = JdKey("31");
     collector.Enrol(key, kNow);
-    const auto claimed = collector.ClaimDue(kNow, 1, "collector", 60s, 0);
+    const auto claimed = collector.ClaimDue(kNow, 1, "collector", 60s, EpochSeconds{});
     ASSERT_EQ(claimed.size(), 1u);
     EXPECT_TRUE(admin.Untrack(key));
     collector.RecordObservation(claimed[0].itemId, Observation{"t", 100, "", Availability::InStock},
-                                kNow + 1, kNow + 3600);
-    collector.RecordFailure(claimed[0].itemId, CollectOutcome::NetworkError, "time-out", kNow + 1,
-                            kNow + 3600);
+                                kNow + 1s, kNow + 3600s);
+    collector.RecordFailure(claimed[0].itemId, CollectOutcome::NetworkError, "time-out", kNow + 1s,
+                            kNow + 3600s);
     EXPECT_FALSE(admin.ReadRecord(key));
     EXPECT_EQ(admin.CountItems(), 0);
     EXPECT_EQ(Connect().Exec("SELECT count(*) FROM price_point").Int64(0, 0), 0);

@@ -8,13 +8,15 @@
 
 #include "tests/service/postgres/PgStoreFixture.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
 using testing::JdKey;
 using testing::PgStoreFixture;
 
-constexpr Seconds kNow = 1'700'000'000;
+constexpr EpochSeconds kNow = SecondsSinceEpoch(1'700'000'000);
 
 Observation Priced(std::int64_t fen) { return Observation{"手机", fen, "", Availability::InStock}; }
 
@@ -26,13 +28,13 @@ TEST_F(PgWatchStoreTest, TheSameObservationFromSeveralInstancesRaisesOneAlert) {
     std::vector<std::unique_ptr<PgStore>> stores;
     for (int instance = 0; instance < 3; ++instance) stores.push_back(OpenInstance());
     stores[0]->RegisterChannels(
-        {"instance 0", {"webhook"}, kNow, kNow + 3600, std::chrono::seconds(3600), false});
+        {"instance 0", {"webhook"}, kNow, kNow + 3600s, std::chrono::seconds(3600), false});
     constexpr int kRounds = 10;
     for (int round = 0; round < kRounds; ++round) {
         const ItemKey key = JdKey(std::to_string(500 + round));
         stores[0]->Enrol(key, kNow);
         const std::int64_t itemId = stores[0]->ReadRecord(key)->itemId;
-        stores[0]->RecordObservation(itemId, Priced(1000), kNow, kNow + 60);
+        stores[0]->RecordObservation(itemId, Priced(1000), kNow, kNow + 60s);
         stores[0]->PutWatch(key, WatchSettings{900, 10, false}, kNow);
 
         std::promise<void> go;
@@ -41,7 +43,7 @@ TEST_F(PgWatchStoreTest, TheSameObservationFromSeveralInstancesRaisesOneAlert) {
         for (auto& store : stores) {
             looks.push_back(std::async(std::launch::async, [&, store = store.get()] {
                 start.wait();
-                store->RecordObservation(itemId, Priced(800), kNow + 60, kNow + 120);
+                store->RecordObservation(itemId, Priced(800), kNow + 60s, kNow + 120s);
             }));
         }
         go.set_value();

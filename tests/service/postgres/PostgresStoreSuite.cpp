@@ -9,6 +9,8 @@
 #include "tests/service/postgres/TestPostgres.h"
 #include "tests/service/store/StoreSuite.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 

@@ -78,17 +78,17 @@ class SchedulerTest : public ::testing::Test {
           network_(clock_),
           scheduler_(store_, collector_, network_, clock_, ScheduleSettings{}, metrics_, 42) {}
 
-    Seconds Now() const { return ToSeconds(clock_.Now()); }
-    Seconds NextCheck(const ItemKey& key) {
+    EpochSeconds Now() const { return ToSeconds(clock_.Now()); }
+    EpochSeconds NextCheck(const ItemKey& key) {
         for (const ItemStatus& status : store_.List()) {
             if (status.key.Text() == key.Text()) return status.nextCheckAt;
         }
         ADD_FAILURE() << key.Text() << " not listed";
-        return 0;
+        return EpochSeconds{};
     }
     // Moves the clock to the item's next check and runs what is due then.
     void RunAtNextCheck(const ItemKey& key) {
-        clock_.Set(MillisSinceEpoch(NextCheck(key) * 1000));
+        clock_.Set(EpochMillis(NextCheck(key)));
         scheduler_.RunDue(100);
     }
 
@@ -123,12 +123,12 @@ TEST_F(SchedulerTest, NextLookIsTheIntervalWithinTenPercentJitter) {
     constexpr int kItems = 40;
     for (int i = 0; i < kItems; ++i) store_.Enrol(Jd(std::to_string(i)), Now());
     scheduler_.RunDue(kItems);
-    std::set<Seconds> delays;
+    std::set<std::chrono::seconds> delays;
     for (const ItemStatus& status : store_.List()) {
         ASSERT_TRUE(status.lastCheckedAt);
-        const Seconds delay = status.nextCheckAt - *status.lastCheckedAt;
-        EXPECT_GE(delay, 6 * 3600 * 9 / 10);
-        EXPECT_LE(delay, 6 * 3600 * 11 / 10);
+        const std::chrono::seconds delay = status.nextCheckAt - *status.lastCheckedAt;
+        EXPECT_GE(delay, seconds(hours(6)) * 9 / 10);
+        EXPECT_LE(delay, seconds(hours(6)) * 11 / 10);
         delays.insert(delay);
     }
     EXPECT_GT(delays.size(), kItems / 2u);  // spread, not one fixed offset
@@ -141,16 +141,16 @@ TEST_F(SchedulerTest, NetworkErrorsBackOffDoublingUpToADay) {
                                            hours(8),    hours(16),   hours(24), hours(24)};
     for (const seconds delay : expected) {
         collector_.script.push_back(CollectOutcome::NetworkError);
-        const Seconds before = NextCheck(key);
+        const EpochSeconds before = NextCheck(key);
         RunAtNextCheck(key);
-        EXPECT_EQ(NextCheck(key) - before, delay.count());
+        EXPECT_EQ(NextCheck(key) - before, delay);
     }
     // A success ends the back-off.
     RunAtNextCheck(key);
     collector_.script.push_back(CollectOutcome::NetworkError);
-    const Seconds before = NextCheck(key);
+    const EpochSeconds before = NextCheck(key);
     RunAtNextCheck(key);
-    EXPECT_EQ(NextCheck(key) - before, seconds(minutes(15)).count());
+    EXPECT_EQ(NextCheck(key) - before, minutes(15));
 }
 
 TEST_F(SchedulerTest, GoneItemsAreLookedAtWeekly) {
@@ -158,7 +158,7 @@ TEST_F(SchedulerTest, GoneItemsAreLookedAtWeekly) {
     store_.Enrol(key, Now());
     collector_.script.push_back(CollectOutcome::Gone);
     scheduler_.RunDue(10);
-    EXPECT_EQ(NextCheck(key) - Now(), seconds(hours(24 * 7)).count());
+    EXPECT_EQ(NextCheck(key) - Now(), hours(24 * 7));
 }
 
 TEST_F(SchedulerTest, ARefusingHostCoolsDownForEveryItemOnIt) {

@@ -8,6 +8,8 @@
 #include "service/http/BrowserPairing.h"
 #include "tests/service/store/StoreSuite.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
@@ -31,14 +33,14 @@ TEST_P(StoreSuite, BrowserObservationsKeepChangesOnlyAndMarkTheItemSeen) {
     const std::int64_t id = store->ReadStatus(key)->itemId;
     EXPECT_FALSE(store->ReadStatus(key)->seenInBrowserAt);
 
-    store->RecordBrowserObservation(id, Seen(14900), kT0 + 10);
-    store->RecordBrowserObservation(id, Seen(14900, "键盘保护膜 新款"), kT0 + 20);
-    store->RecordBrowserObservation(id, Seen(13900), kT0 + 30);
-    store->RecordBrowserObservation(id, Seen(std::nullopt), kT0 + 40);
+    store->RecordBrowserObservation(id, Seen(14900), kT0 + 10s);
+    store->RecordBrowserObservation(id, Seen(14900, "键盘保护膜 新款"), kT0 + 20s);
+    store->RecordBrowserObservation(id, Seen(13900), kT0 + 30s);
+    store->RecordBrowserObservation(id, Seen(std::nullopt), kT0 + 40s);
 
     const ItemRecord record = *store->ReadRecord(key);
     const std::vector<PricePoint> expected = {
-        {kT0 + 10, 14900}, {kT0 + 30, 13900}, {kT0 + 40, std::nullopt}};
+        {kT0 + 10s, 14900}, {kT0 + 30s, 13900}, {kT0 + 40s, std::nullopt}};
     ASSERT_EQ(record.points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(record.points[i].at, expected[i].at) << i;
@@ -47,9 +49,9 @@ TEST_P(StoreSuite, BrowserObservationsKeepChangesOnlyAndMarkTheItemSeen) {
     EXPECT_EQ(record.title, "键盘保护膜");  // the latest observation's
     EXPECT_EQ(record.currentPriceFen, 13900);
     const ItemStatus status = *store->ReadStatus(key);
-    EXPECT_EQ(status.seenInBrowserAt, kT0 + 40);
+    EXPECT_EQ(status.seenInBrowserAt, kT0 + 40s);
     EXPECT_FALSE(status.lastCheckedAt) << "the collector's own looks are apart";
-    EXPECT_EQ(store->List().front().seenInBrowserAt, kT0 + 40);
+    EXPECT_EQ(store->List().front().seenInBrowserAt, kT0 + 40s);
 }
 
 TEST_P(StoreSuite, ABrowserObservationLeavesTheCollectorsLeaseAndSchedule) {
@@ -57,16 +59,16 @@ TEST_P(StoreSuite, ABrowserObservationLeavesTheCollectorsLeaseAndSchedule) {
     const ItemKey key = TaobaoKey("605258110430");
     store->Enrol(key, kT0);
     const std::vector<ClaimedItem> claimed =
-        store->ClaimDue(kT0, 10, "collector", kLease, kT0 - 1000);
+        store->ClaimDue(kT0, 10, "collector", kLease, kT0 - 1000s);
     ASSERT_EQ(claimed.size(), 1u);
-    store->RecordBrowserObservation(claimed[0].itemId, Seen(549900), kT0 + 1);
-    EXPECT_TRUE(store->ClaimDue(kT0 + 2, 10, "other", kLease, kT0 - 1000).empty())
+    store->RecordBrowserObservation(claimed[0].itemId, Seen(549900), kT0 + 1s);
+    EXPECT_TRUE(store->ClaimDue(kT0 + 2s, 10, "other", kLease, kT0 - 1000s).empty())
         << "the lease still holds";
-    store->RecordFailure(claimed[0].itemId, CollectOutcome::Disabled, "disabled", kT0 + 3,
-                         kT0 + 3600);
+    store->RecordFailure(claimed[0].itemId, CollectOutcome::Disabled, "disabled", kT0 + 3s,
+                         kT0 + 3600s);
     const ItemStatus status = *store->ReadStatus(key);
-    EXPECT_EQ(status.nextCheckAt, kT0 + 3600);
-    EXPECT_EQ(status.seenInBrowserAt, kT0 + 1);
+    EXPECT_EQ(status.nextCheckAt, kT0 + 3600s);
+    EXPECT_EQ(status.seenInBrowserAt, kT0 + 1s);
     EXPECT_EQ(store->ReadRecord(key)->currentPriceFen, 549900);
 }
 
@@ -75,27 +77,27 @@ TEST_P(StoreSuite, ABrowserObservationRaisesTheWatchsAlertOnce) {
     const ItemKey key = TaobaoKey("562283240178");
     store->PutWatch(key, WatchSettings{13000, std::nullopt, false}, kT0);
     const std::int64_t id = store->ReadStatus(key)->itemId;
-    store->RecordBrowserObservation(id, Seen(14900), kT0 + 10);
-    store->RecordBrowserObservation(id, Seen(12900), kT0 + 20);
-    store->RecordBrowserObservation(id, Seen(12900), kT0 + 30);
+    store->RecordBrowserObservation(id, Seen(14900), kT0 + 10s);
+    store->RecordBrowserObservation(id, Seen(12900), kT0 + 20s);
+    store->RecordBrowserObservation(id, Seen(12900), kT0 + 30s);
     const std::vector<AlertNotice> alerts = store->ReadAlerts(0, 10);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].kind, AlertKind::BelowTarget);
     EXPECT_EQ(alerts[0].newPriceFen, 12900);
-    EXPECT_EQ(alerts[0].at, kT0 + 20);
+    EXPECT_EQ(alerts[0].at, kT0 + 20s);
 }
 
 TEST_P(StoreSuite, PairingCodesAreTakenOnceBeforeTheyExpire) {
     auto store = Open();
-    store->AddPairingCode("11111111", kT0, kT0 + 600);
-    store->AddPairingCode("22222222", kT0, kT0 + 600);
-    EXPECT_TRUE(store->TakePairingCode("11111111", kT0 + 599));
-    EXPECT_FALSE(store->TakePairingCode("11111111", kT0 + 599)) << "once only";
+    store->AddPairingCode("11111111", kT0, kT0 + 600s);
+    store->AddPairingCode("22222222", kT0, kT0 + 600s);
+    EXPECT_TRUE(store->TakePairingCode("11111111", kT0 + 599s));
+    EXPECT_FALSE(store->TakePairingCode("11111111", kT0 + 599s)) << "once only";
     EXPECT_FALSE(store->TakePairingCode("33333333", kT0));
-    EXPECT_FALSE(store->TakePairingCode("22222222", kT0 + 600)) << "expired";
+    EXPECT_FALSE(store->TakePairingCode("22222222", kT0 + 600s)) << "expired";
     EXPECT_FALSE(store->TakePairingCode("22222222", kT0)) << "an expired code is gone too";
 
-    store->AddPairingCode("44444444", kT0, kT0 + 600);
+    store->AddPairingCode("44444444", kT0, kT0 + 600s);
     store->DropPairingCodes();
     EXPECT_FALSE(store->TakePairingCode("44444444", kT0));
 }
@@ -112,10 +114,10 @@ TEST_P(StoreSuite, APairedBrowserOutlivesARestartAndPairingAgainReplacesItsToken
     auto store = Open();
     ASSERT_TRUE(store->ReadPairedBrowser(origin));
     EXPECT_EQ(store->ReadPairedBrowser(origin)->tokenSha256, first);
-    store->PairBrowser(PairedBrowser{origin, second, kT0 + 5});
+    store->PairBrowser(PairedBrowser{origin, second, kT0 + 5s});
     const PairedBrowser paired = *store->ReadPairedBrowser(origin);
     EXPECT_EQ(paired.tokenSha256, second);
-    EXPECT_EQ(paired.pairedAt, kT0 + 5);
+    EXPECT_EQ(paired.pairedAt, kT0 + 5s);
     EXPECT_FALSE(store->ReadPairedBrowser("chrome-extension://pppppppppppppppppppppppppppppppp"));
 }
 
@@ -145,7 +147,7 @@ TEST_P(StoreSuite, APairingKeepsNoTokenOnlyItsDigest) {
     EXPECT_FALSE(
         pairing.Admits("chrome-extension://pppppppppppppppppppppppppppppppp", "Bearer " + token));
 
-    const std::string again = pairing.Pair(origin, pairing.IssueCode(kT0 + 1), kT0 + 1).value();
+    const std::string again = pairing.Pair(origin, pairing.IssueCode(kT0 + 1s), kT0 + 1s).value();
     EXPECT_NE(again, token);
     EXPECT_FALSE(pairing.Admits(origin, "Bearer " + token)) << "pairing again replaces it";
     EXPECT_TRUE(pairing.Admits(origin, "Bearer " + again));

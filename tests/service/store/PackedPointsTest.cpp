@@ -22,12 +22,22 @@ std::string Bytes(const char (&text)[N]) {
     return std::string(text, N - 1);
 }
 
+// Points given as (seconds since 1970, price) pairs.
+std::vector<PricePoint> Points(
+    std::initializer_list<std::pair<std::int64_t, std::optional<std::int64_t>>> pairs) {
+    std::vector<PricePoint> points;
+    for (const auto& [seconds, priceFen] : pairs) {
+        points.push_back(PricePoint{SecondsSinceEpoch(seconds), priceFen});
+    }
+    return points;
+}
+
 std::vector<PricePoint> ManyPoints() {
     std::vector<PricePoint> points;
     std::int64_t price = 259900;
     for (int i = 0; i < 5000; ++i) {
         const bool inStock = i % 7 != 3;
-        points.push_back(PricePoint{1700000000 + std::int64_t{i} * 21600 + i % 5,
+        points.push_back(PricePoint{SecondsSinceEpoch(1700000000 + std::int64_t{i} * 21600 + i % 5),
                                     inStock ? std::optional<std::int64_t>(price) : std::nullopt});
         price += (i % 2 == 0 ? 1 : -1) * (i * 37 % 20000);
     }
@@ -40,14 +50,15 @@ TEST(PackedPointsTest, HistoriesComeBackAsTheyWent) {
         std::vector<PricePoint> points;
     } cases[] = {
         {"no points", {}},
-        {"one point", {{1797328800, 599900}}},
+        {"one point", Points({{1797328800, 599900}})},
         {"out of stock between prices",
-         {{1797328800, 599900}, {1797350400, std::nullopt}, {1797372000, 549900}}},
-        {"only out of stock", {{1797328800, std::nullopt}}},
-        {"free and negative prices", {{-5, 0}, {0, -1}, {7, -259900}}},
-        {"the largest prices", {{1, kMax}, {2, kMin + 1}}},
-        {"times at both ends of the range", {{kMin, 1}, {kMin + 1, 2}, {kMax - 1, 3}, {kMax, 4}}},
-        {"seconds apart", {{1797328800, 1}, {1797328801, 2}, {1797328802, 3}}},
+         Points({{1797328800, 599900}, {1797350400, std::nullopt}, {1797372000, 549900}})},
+        {"only out of stock", Points({{1797328800, std::nullopt}})},
+        {"free and negative prices", Points({{-5, 0}, {0, -1}, {7, -259900}})},
+        {"the largest prices", Points({{1, kMax}, {2, kMin + 1}})},
+        {"times at both ends of the range",
+         Points({{kMin, 1}, {kMin + 1, 2}, {kMax - 1, 3}, {kMax, 4}})},
+        {"seconds apart", Points({{1797328800, 1}, {1797328801, 2}, {1797328802, 3}})},
         {"many points", ManyPoints()},
     };
     for (const auto& test : cases) {
@@ -63,10 +74,10 @@ TEST(PackedPointsTest, TheBytesStayAsWritten) {
         std::string bytes;
     } cases[] = {
         {{}, ""},
-        {{{1, 0}, {3, std::nullopt}}, Bytes("\x01\x02\x01\x04\x00")},
-        {{{-1, -1}}, Bytes("\x01\x01\x02")},
-        {{{64, 63}}, Bytes("\x01\x80\x01\x7f")},
-        {{{1797328800, 599900}, {1797350400, 549900}},
+        {Points({{1, 0}, {3, std::nullopt}}), Bytes("\x01\x02\x01\x04\x00")},
+        {Points({{-1, -1}}), Bytes("\x01\x01\x02")},
+        {Points({{64, 63}}), Bytes("\x01\x80\x01\x7f")},
+        {Points({{1797328800, 599900}, {1797350400, 549900}}),
          Bytes("\x01\xc0\xbe\x88\xb2\x0d\xb9\x9d\x49\xc0\xd1\x02\x99\x90\x43")},
     };
     for (const auto& test : cases) {
@@ -77,7 +88,8 @@ TEST(PackedPointsTest, TheBytesStayAsWritten) {
 }
 
 TEST(PackedPointsTest, MalformedBytesAreRefused) {
-    const std::string tenBytesOfMax = PackPoints({{kMax, 1}});  // zigzag(max) needs ten bytes
+    const std::string tenBytesOfMax =
+        PackPoints(Points({{kMax, 1}}));  // zigzag(max) needs ten bytes
     const struct {
         const char* name;
         std::string bytes;
@@ -113,9 +125,9 @@ TEST(PackedPointsTest, HistoriesThatCannotBeReadBackAreNotPacked) {
         const char* name;
         std::vector<PricePoint> points;
     } cases[] = {
-        {"out of order", {{20, 1}, {10, 2}}},
-        {"the same time twice", {{10, 1}, {10, 2}}},
-        {"the lowest price", {{10, kMin}}},
+        {"out of order", Points({{20, 1}, {10, 2}})},
+        {"the same time twice", Points({{10, 1}, {10, 2}})},
+        {"the lowest price", Points({{10, kMin}})},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -12,6 +12,8 @@
 #include "tests/service/ScratchDir.h"
 #include "tests/service/store/StoreSuite.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
@@ -66,7 +68,7 @@ void ExpectTheChangeCountMovesOnlyWithRecordChanges(SqliteStore& store,
 // lookup answers must move it, whoever makes it, and the commits of most lookups and checks
 // (marking an item asked for, leases, check times, a look that found the same price) must not.
 TEST(SqliteStoreTest, TheChangeCountMovesWithRecordChangesAndOnlyThen) {
-    constexpr Seconds kNow = 1797328800;
+    static constexpr EpochSeconds kNow = SecondsSinceEpoch(1797328800);
     ScratchDir scratch;
     SqliteStore store(scratch.File("prices.sqlite"), CompiledHostSettings());
     SqliteStore other(scratch.File("prices.sqlite"),
@@ -74,9 +76,9 @@ TEST(SqliteStoreTest, TheChangeCountMovesWithRecordChangesAndOnlyThen) {
     const ItemKey key{ItemRef{Shop::Jd, "1", ""}};
     store.Enrol(key, kNow);
     const std::int64_t itemId =
-        store.ClaimDue(kNow, 1, "here", std::chrono::seconds(60), 0).at(0).itemId;
+        store.ClaimDue(kNow, 1, "here", std::chrono::seconds(60), EpochSeconds{}).at(0).itemId;
     store.RecordObservation(itemId, Observation{"t", 100, "", Availability::InStock}, kNow,
-                            kNow + 3600);
+                            kNow + 3600s);
     ExpectTheChangeCountMovesOnlyWithRecordChanges(
         store,
         {
@@ -85,7 +87,7 @@ TEST(SqliteStoreTest, TheChangeCountMovesWithRecordChangesAndOnlyThen) {
                  store.Enrol(ItemKey{ItemRef{Shop::Jd, "2", ""}}, kNow);
              },
              false},
-            {"marking a known item asked for", [&] { other.Enrol(key, kNow + 7200); }, false},
+            {"marking a known item asked for", [&] { other.Enrol(key, kNow + 7200s); }, false},
             {"reading",
              [&] {
                  store.ReadRecord(key);
@@ -93,31 +95,34 @@ TEST(SqliteStoreTest, TheChangeCountMovesWithRecordChangesAndOnlyThen) {
              },
              false},
             {"claiming due items",
-             [&] { store.ClaimDue(kNow + 99999, 5, "here", std::chrono::seconds(60), 0); }, false},
-            {"postponing a check", [&] { store.Postpone(itemId, kNow + 9000); }, false},
+             [&] {
+                 store.ClaimDue(kNow + 99999s, 5, "here", std::chrono::seconds(60), EpochSeconds{});
+             },
+             false},
+            {"postponing a check", [&] { store.Postpone(itemId, kNow + 9000s); }, false},
             {"recording a failed look",
              [&] {
-                 store.RecordFailure(itemId, CollectOutcome::NetworkError, "time-out", kNow + 1,
-                                     kNow + 3600);
+                 store.RecordFailure(itemId, CollectOutcome::NetworkError, "time-out", kNow + 1s,
+                                     kNow + 3600s);
              },
              false},
             {"recording an unchanged price",
              [&] {
                  store.RecordObservation(itemId, Observation{"t", 100, "", Availability::InStock},
-                                         kNow + 2, kNow + 3600);
+                                         kNow + 2s, kNow + 3600s);
              },
              false},
             {"recording a new price",
              [&] {
                  store.RecordObservation(itemId, Observation{"t", 90, "", Availability::InStock},
-                                         kNow + 3, kNow + 3600);
+                                         kNow + 3s, kNow + 3600s);
              },
              true},
             {"another process recording a new title and picture",
              [&] { other.RecordLooks(itemId, "new title", "https://img.example/n.jpg"); }, true},
             {"importing a point",
              [&] {
-                 other.ImportPoint(key, PricePoint{kNow - 86400, 120}, kNow);
+                 other.ImportPoint(key, PricePoint{kNow - 86400s, 120}, kNow);
              },
              true},
             {"untracking the item", [&] { other.Untrack(key); }, true},
@@ -192,32 +197,34 @@ INSERT INTO price_point VALUES (2, 12, NULL), (2, 10, 100), (2, 11, 200), (3, 5,
             {
                 {"a look that finds a new price",
                  [&] {
-                     store.RecordObservation(
-                         itemId, Observation{"", 150, "", Availability::InStock}, 20, 30);
+                     store.RecordObservation(itemId,
+                                             Observation{"", 150, "", Availability::InStock},
+                                             SecondsSinceEpoch(20), SecondsSinceEpoch(30));
                  },
                  true},
                 {"a look that finds the same price",
                  [&] {
-                     store.RecordObservation(
-                         itemId, Observation{"", 150, "", Availability::InStock}, 21, 30);
+                     store.RecordObservation(itemId,
+                                             Observation{"", 150, "", Availability::InStock},
+                                             SecondsSinceEpoch(21), SecondsSinceEpoch(30));
                  },
                  false},
                 // Leaves the item's current price and state as they were: only the points change.
                 {"importing an older point",
                  [&] {
-                     store.ImportPoint(key, {1, 50}, 30);
+                     store.ImportPoint(key, {SecondsSinceEpoch(1), 50}, SecondsSinceEpoch(30));
                  },
                  true},
                 {"importing the same point again",
                  [&] {
-                     store.ImportPoint(key, {1, 50}, 30);
+                     store.ImportPoint(key, {SecondsSinceEpoch(1), 50}, SecondsSinceEpoch(30));
                  },
                  false},
             });
         EXPECT_EQ(PointsText(store.ReadRecord(key)->points), "1:50 10:100 11:200 12:- 20:150");
 
         // The watch list's tables came with the migrations.
-        EXPECT_EQ(store.PutWatch(key, {}, 30), WatchPut::Created);
+        EXPECT_EQ(store.PutWatch(key, {}, SecondsSinceEpoch(30)), WatchPut::Created);
         EXPECT_EQ(store.CountWatches(), 1);
         EXPECT_TRUE(store.Untrack(key));
     }
@@ -250,7 +257,7 @@ INSERT INTO price_point VALUES (1, 10, 100), (1, 11, -9223372036854775808);
 // A history that no longer reads (a damaged file) fails the reads and writes of its item, which
 // change nothing, and leaves the other items alone.
 TEST(SqliteStoreTest, AHistoryThatCannotBeReadIsRefusedAndKeptAsItWas) {
-    constexpr Seconds kNow = 1797328800;
+    static constexpr EpochSeconds kNow = SecondsSinceEpoch(1797328800);
     ScratchDir scratch;
     const std::string path = scratch.File("prices.sqlite");
     SqliteStore store(path, CompiledHostSettings());
@@ -269,12 +276,13 @@ TEST(SqliteStoreTest, AHistoryThatCannotBeReadIsRefusedAndKeptAsItWas) {
     const std::int64_t damagedId = store.ReadStatus(damaged)->itemId;
     EXPECT_THROW(store.ReadRecord(damaged), StoreError);
     EXPECT_THROW(store.RecordObservation(damagedId, Observation{"", 90, "", Availability::InStock},
-                                         kNow + 1, kNow + 3600),
+                                         kNow + 1s, kNow + 3600s),
                  StoreError);
-    EXPECT_THROW(store.ImportPoint(damaged, {kNow + 2, 80}, kNow), StoreError);
+    EXPECT_THROW(store.ImportPoint(damaged, {kNow + 2s, 80}, kNow), StoreError);
     EXPECT_EQ(store.ReadStatus(damaged)->lastPriceFen, 100);
     EXPECT_EQ(CountRows(path, "SELECT count(*) FROM item WHERE points = X'0102'"), 1);
-    EXPECT_EQ(PointsText(store.ReadRecord(intact)->points), std::to_string(kNow) + ":200");
+    EXPECT_EQ(PointsText(store.ReadRecord(intact)->points),
+              std::to_string(SecondsCount(kNow)) + ":200");
 }
 
 ItemKey JdKey(int id) {
@@ -289,7 +297,7 @@ ItemKey JdKey(int id) {
 // Record readers keep a snapshot from one record to the next; whatever this store writes must
 // still show in the very next record read.
 TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteAtOnce) {
-    constexpr Seconds kT0 = 1700000000;
+    static constexpr EpochSeconds kT0 = SecondsSinceEpoch(1700000000);
     struct Case {
         const char* write;
         std::function<void(SqliteStore&, std::int64_t itemId)> run;
@@ -299,7 +307,7 @@ TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteAtOnce) {
         {"a new price",
          [](SqliteStore& store, std::int64_t itemId) {
              store.RecordObservation(itemId, Observation{"t", 90, "", Availability::InStock},
-                                     kT0 + 10, kT0 + 3600);
+                                     kT0 + 10s, kT0 + 3600s);
          },
          [](const std::optional<ItemRecord>& record) {
              return record && record->points.size() == 2 && record->currentPriceFen == 90;
@@ -313,10 +321,10 @@ TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteAtOnce) {
          }},
         {"an imported point",
          [](SqliteStore& store, std::int64_t) {
-             store.ImportPoint(JdKey(1), PricePoint{kT0 - 60, 120}, kT0);
+             store.ImportPoint(JdKey(1), PricePoint{kT0 - 60s, 120}, kT0);
          },
          [](const std::optional<ItemRecord>& record) {
-             return record && record->points.size() == 2 && record->points[0].at == kT0 - 60;
+             return record && record->points.size() == 2 && record->points[0].at == kT0 - 60s;
          }},
         {"the item untracked", [](SqliteStore& store, std::int64_t) { store.Untrack(JdKey(1)); },
          [](const std::optional<ItemRecord>& record) { return !record; }},
@@ -337,7 +345,7 @@ TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteAtOnce) {
 // Readers busy on other threads while the store commits go back to the idle ones with a snapshot
 // from before the commit; the next record read must not take one of those.
 TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteWhileOtherThreadsRead) {
-    constexpr Seconds kT0 = 1700000000;
+    static constexpr EpochSeconds kT0 = SecondsSinceEpoch(1700000000);
     ScratchDir scratch;
     SqliteStore store(scratch.File("prices.sqlite"), CompiledHostSettings());
     store.ImportPoint(JdKey(1), PricePoint{kT0, 100}, kT0);
@@ -352,7 +360,7 @@ TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteWhileOtherThreadsRead) 
     int stale = 0;
     for (int price = 1; price <= 300; ++price) {
         store.RecordObservation(itemId, Observation{"t", price, "", Availability::InStock},
-                                kT0 + price, kT0 + 3600);
+                                kT0 + std::chrono::seconds(price), kT0 + 3600s);
         if (store.ReadRecord(JdKey(1))->currentPriceFen != price) ++stale;
     }
     stop = true;
@@ -364,14 +372,14 @@ TEST(SqliteStoreTest, ARecordReadShowsThisStoresLastWriteWhileOtherThreadsRead) 
 // older snapshot comes with that snapshot's change count: the lookups' cache keeps a record
 // under its count, and an old record under a new count would never be read again.
 TEST(SqliteStoreTest, AnotherProcesssWriteShowsSoonAndEachRecordComesWithItsOwnCount) {
-    constexpr Seconds kT0 = 1700000000;
+    static constexpr EpochSeconds kT0 = SecondsSinceEpoch(1700000000);
     ScratchDir scratch;
     SqliteStore store(scratch.File("prices.sqlite"), CompiledHostSettings());
     SqliteStore other(scratch.File("prices.sqlite"), CompiledHostSettings());
     store.ImportPoint(JdKey(1), PricePoint{kT0, 100}, kT0);
     const std::optional<ItemRecord> first = store.ReadRecord(JdKey(1));
     ASSERT_TRUE(first && first->changeCount);
-    other.ImportPoint(JdKey(1), PricePoint{kT0 + 60, 90}, kT0);
+    other.ImportPoint(JdKey(1), PricePoint{kT0 + 60s, 90}, kT0);
     const std::optional<std::uint64_t> countAfter = other.ChangeCount();
     ASSERT_TRUE(countAfter);
     ASSERT_NE(*countAfter, *first->changeCount);
@@ -390,7 +398,7 @@ TEST(SqliteStoreTest, AnotherProcesssWriteShowsSoonAndEachRecordComesWithItsOwnC
 // A reader left idle with its snapshot open would keep every checkpoint from reaching the end of
 // the log, so the log would never be reset while another process writes.
 TEST(SqliteStoreTest, AnIdleRecordReaderLetsAnotherProcesssCheckpointFinish) {
-    constexpr Seconds kT0 = 1700000000;
+    static constexpr EpochSeconds kT0 = SecondsSinceEpoch(1700000000);
     ScratchDir scratch;
     const std::string path = scratch.File("prices.sqlite");
     SqliteStore store(path, CompiledHostSettings());
@@ -420,21 +428,22 @@ TEST(SqliteStoreTest, AnIdleRecordReaderLetsAnotherProcesssCheckpointFinish) {
 }
 
 TEST(SqliteStoreTest, ManyWritesKeepTheWriteAheadLogSmall) {
-    constexpr Seconds kT0 = 1700000000;
+    static constexpr EpochSeconds kT0 = SecondsSinceEpoch(1700000000);
     const std::vector<std::pair<const char*, void (*)(SqliteStore&, int)>> writes = {
         {"import",
          [](SqliteStore& store, int i) {
-             store.ImportPoint(JdKey(i), PricePoint{kT0 + i, 100 + i}, kT0);
+             store.ImportPoint(JdKey(i), PricePoint{kT0 + std::chrono::seconds(i), 100 + i}, kT0);
          }},
         {"observation",
          [](SqliteStore& store, int i) {
              Observation seen;
              seen.priceFen = 100 + i;
-             store.RecordObservation(1, seen, kT0 + i, kT0 + i + 60);
+             store.RecordObservation(1, seen, kT0 + std::chrono::seconds(i),
+                                     kT0 + std::chrono::seconds(i) + 60s);
          }},
         {"host slot",
          [](SqliteStore& store, int i) {
-             store.ReserveHostSlot("item.jd.com", MillisSinceEpoch((kT0 + i) * 1000),
+             store.ReserveHostSlot("item.jd.com", EpochMillis(kT0 + std::chrono::seconds(i)),
                                    std::chrono::milliseconds(1));
          }},
         {"untrack", [](SqliteStore& store, int i) {
@@ -474,12 +483,13 @@ TEST(SqliteStoreTest, ADeletedOrReplacedFileIsUnhealthyAndRefusesWrites) {
         ScratchDir scratch;
         const std::string path = scratch.File("prices.sqlite");
         SqliteStore store(path, CompiledHostSettings());
-        EXPECT_TRUE(store.Enrol(JdKey(1), 1700000000));
+        EXPECT_TRUE(store.Enrol(JdKey(1), SecondsSinceEpoch(1700000000)));
         EXPECT_TRUE(store.Healthy());
         mishap(path);
         EXPECT_FALSE(store.Healthy());
-        EXPECT_THROW(store.Enrol(JdKey(2), 1700000000), StoreError);
-        EXPECT_THROW(store.ImportPoint(JdKey(3), PricePoint{1700000000, 100}, 1700000000),
+        EXPECT_THROW(store.Enrol(JdKey(2), SecondsSinceEpoch(1700000000)), StoreError);
+        EXPECT_THROW(store.ImportPoint(JdKey(3), PricePoint{SecondsSinceEpoch(1700000000), 100},
+                                       SecondsSinceEpoch(1700000000)),
                      StoreError);
     }
 }

@@ -6,21 +6,23 @@
 
 #include "tests/service/PointsText.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 
 namespace {
 
-constexpr Seconds kLongAgo = 0;
+constexpr EpochSeconds kLongAgo{};
 
 Observation Seen(std::optional<std::int64_t> priceFen, const std::string& title = "Phone") {
     return Observed(priceFen, title, "https://img.example/p.jpg");
 }
 
-std::int64_t Claim(Store& store, const ItemKey& key, Seconds now) {
+std::int64_t Claim(Store& store, const ItemKey& key, EpochSeconds now) {
     for (const ClaimedItem& item : store.ClaimDue(now, 100, "test", kLease, kLongAgo)) {
         if (item.key.Text() == key.Text()) return item.itemId;
     }
-    ADD_FAILURE() << key.Text() << " was not due at " << now;
+    ADD_FAILURE() << key.Text() << " was not due at " << SecondsCount(now);
     return 0;
 }
 
@@ -66,7 +68,7 @@ TEST_P(StoreSuite, EnrolsOnceAndKeysKeepShopsApart) {
     auto store = Open();
     EXPECT_FALSE(store->ReadRecord(Key(Shop::Jd, "1")));
     EXPECT_TRUE(store->Enrol(Key(Shop::Jd, "1"), kT0));
-    EXPECT_FALSE(store->Enrol(Key(Shop::Jd, "1"), kT0 + 1));
+    EXPECT_FALSE(store->Enrol(Key(Shop::Jd, "1"), kT0 + 1s));
     EXPECT_TRUE(store->Enrol(Key(Shop::Dangdang, "1"), kT0));
     EXPECT_TRUE(store->Enrol(Key(Shop::Suning, "1", "0000000001"), kT0));
     EXPECT_TRUE(store->Enrol(Key(Shop::Suning, "1", "0000000002"), kT0));
@@ -77,7 +79,7 @@ TEST_P(StoreSuite, EnrolsOnceAndKeysKeepShopsApart) {
     EXPECT_TRUE(fresh->points.empty());
     EXPECT_FALSE(fresh->currentPriceFen);
     // Lookups mark an item asked for only when this is old, so it must be read.
-    EXPECT_EQ(fresh->lastRequestedAt, kT0 + 1);
+    EXPECT_EQ(fresh->lastRequestedAt, kT0 + 1s);
 }
 
 TEST_P(StoreSuite, KeepsChangesOnlyAndTheLastKnownPrice) {
@@ -86,16 +88,16 @@ TEST_P(StoreSuite, KeepsChangesOnlyAndTheLastKnownPrice) {
     store->Enrol(key, kT0);
     const std::int64_t id = Claim(*store, key, kT0);
     // price, availability: first, unchanged, new price, out of stock, still out, back in stock
-    store->RecordObservation(id, Seen(1000), kT0, kT0 + 10);
-    store->RecordObservation(id, Seen(1000, "Phone 2"), kT0 + 10, kT0 + 20);
-    store->RecordObservation(id, Seen(1200), kT0 + 20, kT0 + 30);
-    store->RecordObservation(id, Seen(std::nullopt), kT0 + 30, kT0 + 40);
-    store->RecordObservation(id, Seen(std::nullopt), kT0 + 40, kT0 + 50);
-    store->RecordObservation(id, Seen(1200), kT0 + 50, kT0 + 60);
+    store->RecordObservation(id, Seen(1000), kT0, kT0 + 10s);
+    store->RecordObservation(id, Seen(1000, "Phone 2"), kT0 + 10s, kT0 + 20s);
+    store->RecordObservation(id, Seen(1200), kT0 + 20s, kT0 + 30s);
+    store->RecordObservation(id, Seen(std::nullopt), kT0 + 30s, kT0 + 40s);
+    store->RecordObservation(id, Seen(std::nullopt), kT0 + 40s, kT0 + 50s);
+    store->RecordObservation(id, Seen(1200), kT0 + 50s, kT0 + 60s);
 
     const ItemRecord record = *store->ReadRecord(key);
     const std::vector<PricePoint> expected = {
-        {kT0, 1000}, {kT0 + 20, 1200}, {kT0 + 30, std::nullopt}, {kT0 + 50, 1200}};
+        {kT0, 1000}, {kT0 + 20s, 1200}, {kT0 + 30s, std::nullopt}, {kT0 + 50s, 1200}};
     ASSERT_EQ(record.points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(record.points[i].at, expected[i].at) << i;
@@ -111,8 +113,8 @@ TEST_P(StoreSuite, OutOfStockKeepsTheLastKnownPriceAsCurrent) {
     const ItemKey key = Key(Shop::Dangdang, "29139893");
     store->Enrol(key, kT0);
     const std::int64_t id = Claim(*store, key, kT0);
-    store->RecordObservation(id, Seen(4550), kT0, kT0 + 10);
-    store->RecordObservation(id, Seen(std::nullopt), kT0 + 10, kT0 + 20);
+    store->RecordObservation(id, Seen(4550), kT0, kT0 + 10s);
+    store->RecordObservation(id, Seen(std::nullopt), kT0 + 10s, kT0 + 20s);
     EXPECT_EQ(store->ReadRecord(key)->currentPriceFen, 4550);
 }
 
@@ -122,9 +124,9 @@ TEST_P(StoreSuite, FailuresAreNeverPointsAndCountUntilASuccess) {
     store->Enrol(key, kT0);
     EXPECT_EQ(store->List()[0].lastOutcome, std::nullopt);
     std::int64_t id = Claim(*store, key, kT0);
-    store->RecordFailure(id, CollectOutcome::NetworkError, "time-out", kT0, kT0 + 900);
-    id = Claim(*store, key, kT0 + 900);
-    store->RecordFailure(id, CollectOutcome::Gone, "404", kT0 + 900, kT0 + 2000);
+    store->RecordFailure(id, CollectOutcome::NetworkError, "time-out", kT0, kT0 + 900s);
+    id = Claim(*store, key, kT0 + 900s);
+    store->RecordFailure(id, CollectOutcome::Gone, "404", kT0 + 900s, kT0 + 2000s);
     EXPECT_TRUE(store->ReadRecord(key)->points.empty());
 
     std::vector<ItemStatus> list = store->List();
@@ -133,11 +135,11 @@ TEST_P(StoreSuite, FailuresAreNeverPointsAndCountUntilASuccess) {
     EXPECT_EQ(list[0].lastError, "404");
     EXPECT_EQ(list[0].lastOutcome, CollectOutcome::Gone);
     EXPECT_TRUE(list[0].gone);
-    EXPECT_EQ(list[0].lastCheckedAt, kT0 + 900);
-    EXPECT_EQ(list[0].nextCheckAt, kT0 + 2000);
+    EXPECT_EQ(list[0].lastCheckedAt, kT0 + 900s);
+    EXPECT_EQ(list[0].nextCheckAt, kT0 + 2000s);
 
-    id = Claim(*store, key, kT0 + 2000);
-    store->RecordObservation(id, Seen(500), kT0 + 2000, kT0 + 3000);
+    id = Claim(*store, key, kT0 + 2000s);
+    store->RecordObservation(id, Seen(500), kT0 + 2000s, kT0 + 3000s);
     list = store->List();
     EXPECT_EQ(list[0].failCount, 0);
     EXPECT_EQ(list[0].lastOutcome, CollectOutcome::Ok);
@@ -151,7 +153,7 @@ TEST_P(StoreSuite, LooksWithoutAPriceChangeTitleAndPictureOnly) {
     const ItemKey key = Key(Shop::Jd, "8");
     store->Enrol(key, kT0);
     std::int64_t id = Claim(*store, key, kT0);
-    store->RecordObservation(id, Seen(500), kT0, kT0 + 900);
+    store->RecordObservation(id, Seen(500), kT0, kT0 + 900s);
     const std::vector<ItemStatus> before = store->List();
 
     store->RecordLooks(id, "Phone, new name", "");
@@ -171,31 +173,31 @@ TEST_P(StoreSuite, LooksWithoutAPriceChangeTitleAndPictureOnly) {
 
 TEST_P(StoreSuite, ClaimsDueItemsMostOverdueFirstAndHonoursLeases) {
     auto store = Open();
-    store->Enrol(Key(Shop::Jd, "1"), kT0 + 20);
+    store->Enrol(Key(Shop::Jd, "1"), kT0 + 20s);
     store->Enrol(Key(Shop::Jd, "2"), kT0);
-    store->Enrol(Key(Shop::Jd, "3"), kT0 + 10);
-    store->Enrol(Key(Shop::Jd, "4"), kT0 + 1000);  // not yet due
+    store->Enrol(Key(Shop::Jd, "3"), kT0 + 10s);
+    store->Enrol(Key(Shop::Jd, "4"), kT0 + 1000s);  // not yet due
 
-    EXPECT_EQ(store->CountDue(kT0 + 50, kLongAgo), 3);
-    std::vector<ClaimedItem> first = store->ClaimDue(kT0 + 50, 2, "a", kLease, kLongAgo);
+    EXPECT_EQ(store->CountDue(kT0 + 50s, kLongAgo), 3);
+    std::vector<ClaimedItem> first = store->ClaimDue(kT0 + 50s, 2, "a", kLease, kLongAgo);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0].key.ref.id, "2");
     EXPECT_EQ(first[1].key.ref.id, "3");
 
     // Held items are not taken again until their lease ends.
-    std::vector<ClaimedItem> second = store->ClaimDue(kT0 + 50, 10, "b", kLease, kLongAgo);
+    std::vector<ClaimedItem> second = store->ClaimDue(kT0 + 50s, 10, "b", kLease, kLongAgo);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].key.ref.id, "1");
-    EXPECT_TRUE(store->ClaimDue(kT0 + 60, 10, "b", kLease, kLongAgo).empty());
-    EXPECT_EQ(store->ClaimDue(kT0 + 50 + kLease.count(), 10, "b", kLease, kLongAgo).size(), 3u);
+    EXPECT_TRUE(store->ClaimDue(kT0 + 60s, 10, "b", kLease, kLongAgo).empty());
+    EXPECT_EQ(store->ClaimDue(kT0 + 50s + kLease, 10, "b", kLease, kLongAgo).size(), 3u);
 }
 
 TEST_P(StoreSuite, ItemsNotAskedForSincePauseAndWakeWhenAskedAgain) {
     auto store = Open();
     const ItemKey key = Key(Shop::Jd, "9");
     store->Enrol(key, kT0);
-    const Seconds later = kT0 + 200 * 86400;
-    const Seconds askedSince = later - 180 * 86400;
+    const EpochSeconds later = kT0 + 200 * 24h;
+    const EpochSeconds askedSince = later - 180 * 24h;
     EXPECT_TRUE(store->ClaimDue(later, 10, "a", kLease, askedSince).empty());
     EXPECT_EQ(store->CountDue(later, askedSince), 0);
     store->Enrol(key, later);
@@ -207,9 +209,9 @@ TEST_P(StoreSuite, PostponeReleasesWithoutCountingAFailure) {
     const ItemKey key = Key(Shop::Amazon, "B00ABC1234");
     store->Enrol(key, kT0);
     const std::int64_t id = Claim(*store, key, kT0);
-    store->Postpone(id, kT0 + 1800);
-    EXPECT_TRUE(store->ClaimDue(kT0 + 1799, 10, "a", kLease, kLongAgo).empty());
-    const std::vector<ClaimedItem> again = store->ClaimDue(kT0 + 1800, 10, "a", kLease, kLongAgo);
+    store->Postpone(id, kT0 + 1800s);
+    EXPECT_TRUE(store->ClaimDue(kT0 + 1799s, 10, "a", kLease, kLongAgo).empty());
+    const std::vector<ClaimedItem> again = store->ClaimDue(kT0 + 1800s, 10, "a", kLease, kLongAgo);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].failCount, 0);
 }
@@ -217,7 +219,7 @@ TEST_P(StoreSuite, PostponeReleasesWithoutCountingAFailure) {
 TEST_P(StoreSuite, HostSlotsKeepTheGapPerHost) {
     auto store = Open();
     using std::chrono::milliseconds;
-    const EpochMillis t0 = MillisSinceEpoch(kT0 * 1000);
+    const EpochMillis t0 = EpochMillis(kT0);
     EXPECT_EQ(store->ReserveHostSlot("item.jd.com", t0, milliseconds(5000)), t0);
     EXPECT_EQ(store->ReserveHostSlot("item.jd.com", t0, milliseconds(5000)),
               t0 + milliseconds(5000));
@@ -232,17 +234,17 @@ TEST_P(StoreSuite, HostSlotsKeepTheGapPerHost) {
 TEST_P(StoreSuite, ImportedPointsJoinTheHistoryAndSetTheCurrentPrice) {
     auto store = Open();
     const ItemKey key = Key(Shop::Dangdang, "42");
-    store->ImportPoint(key, {kT0 - 200, 900}, kT0);
-    store->ImportPoint(key, {kT0 - 100, 800}, kT0);
-    store->ImportPoint(key, {kT0 - 300, 1000}, kT0);          // older: current stays the newest
-    store->ImportPoint(key, {kT0 - 200, std::nullopt}, kT0);  // replaces the one at that second
+    store->ImportPoint(key, {kT0 - 200s, 900}, kT0);
+    store->ImportPoint(key, {kT0 - 100s, 800}, kT0);
+    store->ImportPoint(key, {kT0 - 300s, 1000}, kT0);          // older: current stays the newest
+    store->ImportPoint(key, {kT0 - 200s, std::nullopt}, kT0);  // replaces the one at that second
     EXPECT_EQ(store->ReadRecord(key)->currentPriceFen, 800);
     EXPECT_EQ(PointsText(store->ReadRecord(key)->points),
-              PointsText({{kT0 - 300, 1000}, {kT0 - 200, std::nullopt}, {kT0 - 100, 800}}));
+              PointsText({{kT0 - 300s, 1000}, {kT0 - 200s, std::nullopt}, {kT0 - 100s, 800}}));
 
     // An observation equal to the newest imported point adds nothing.
     const std::int64_t id = Claim(*store, key, kT0);
-    store->RecordObservation(id, Seen(800), kT0, kT0 + 10);
+    store->RecordObservation(id, Seen(800), kT0, kT0 + 10s);
     EXPECT_EQ(store->ReadRecord(key)->points.size(), 3u);
 }
 
@@ -263,7 +265,7 @@ TEST_P(StoreSuite, ReopenedStoreServesTheSameRecords) {
         auto store = Open();
         store->Enrol(key, kT0);
         const std::int64_t id = Claim(*store, key, kT0);
-        store->RecordObservation(id, Seen(2500, "洗衣机"), kT0, kT0 + 10);
+        store->RecordObservation(id, Seen(2500, "洗衣机"), kT0, kT0 + 10s);
     }
     auto reopened = Open();
     EXPECT_TRUE(reopened->Healthy());
@@ -291,7 +293,9 @@ TEST_P(StoreSuite, ConcurrentReadersSeeWholeObservations) {
             }
         }
     });
-    for (int i = 1; i <= 200; ++i) store->RecordObservation(id, Seen(i), kT0 + i, kT0 + i + 1);
+    for (int i = 1; i <= 200; ++i)
+        store->RecordObservation(id, Seen(i), kT0 + std::chrono::seconds(i),
+                                 kT0 + std::chrono::seconds(i + 1));
     done = true;
     reader.join();
     EXPECT_EQ(torn, 0);

@@ -40,7 +40,7 @@ inline void PrintTo(const StoreBackend& backend, std::ostream* out) { *out << ba
 std::string StoreBackendName(const ::testing::TestParamInfo<StoreBackend>& info);
 
 // What the suites' cases start from: a moment, the collectors' lease, an item's key and a look.
-inline constexpr Seconds kT0 = 1797328800;
+inline constexpr EpochSeconds kT0 = SecondsSinceEpoch(1797328800);
 inline constexpr std::chrono::seconds kLease(300);
 ItemKey Key(Shop shop, const std::string& id, const std::string& shopCode = {});
 // A look that found `title` and `imageUrl`, in stock at `priceFen` or, without one, out of stock.

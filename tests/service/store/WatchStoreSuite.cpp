@@ -9,10 +9,12 @@
 
 #include "tests/service/store/StoreSuite.h"
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
-constexpr Seconds kDay = 24 * 60 * 60;
+constexpr std::chrono::hours kDay(24);
 
 const ItemKey kPhone = Key(Shop::Jd, "100012345678");
 
@@ -21,8 +23,8 @@ const std::chrono::seconds kRemovedAfter(600);
 
 // Instance `instance` delivers on `channels` from `now` for ten minutes.
 ChannelRegistration Registration(const std::string& instance, std::vector<std::string> channels,
-                                 Seconds now, bool takeOver = false) {
-    return {instance, std::move(channels), now, now + 600, kRemovedAfter, takeOver};
+                                 EpochSeconds now, bool takeOver = false) {
+    return {instance, std::move(channels), now, now + 600s, kRemovedAfter, takeOver};
 }
 
 // Channels registered for longer than any test here runs.
@@ -35,9 +37,10 @@ void Register(Store& store, std::vector<std::string> channels) {
 Observation Seen(std::optional<std::int64_t> priceFen) { return Observed(priceFen, "手机"); }
 
 // The collector's side: the item is looked at and the look recorded.
-void Observe(Store& store, const ItemKey& key, Seconds at, std::optional<std::int64_t> priceFen) {
+void Observe(Store& store, const ItemKey& key, EpochSeconds at,
+             std::optional<std::int64_t> priceFen) {
     store.Enrol(key, at);
-    store.RecordObservation(store.ReadRecord(key)->itemId, Seen(priceFen), at, at + 60);
+    store.RecordObservation(store.ReadRecord(key)->itemId, Seen(priceFen), at, at + 60s);
 }
 
 WatchSettings Target(std::int64_t fen) { return WatchSettings{fen, std::nullopt, false}; }
@@ -47,24 +50,26 @@ WatchSettings Restock() { return WatchSettings{std::nullopt, std::nullopt, true}
 // One step of an item's life: a look, a watch set up or changed, or an imported point.
 struct Step {
     enum class Kind { Look, Watch, Import } kind;
-    Seconds at;
+    EpochSeconds at;
     std::optional<std::int64_t> priceFen;
     WatchSettings settings;
 };
 
-Step Look(Seconds at, std::optional<std::int64_t> priceFen) {
+Step Look(EpochSeconds at, std::optional<std::int64_t> priceFen) {
     return {Step::Kind::Look, at, priceFen, {}};
 }
-Step Watch(Seconds at, WatchSettings settings) {
+Step Watch(EpochSeconds at, WatchSettings settings) {
     return {Step::Kind::Watch, at, std::nullopt, settings};
 }
-Step Import(Seconds at, std::int64_t priceFen) { return {Step::Kind::Import, at, priceFen, {}}; }
+Step Import(EpochSeconds at, std::int64_t priceFen) {
+    return {Step::Kind::Import, at, priceFen, {}};
+}
 
 struct Expected {
     AlertKind kind;
     std::optional<std::int64_t> oldPriceFen;
     std::optional<std::int64_t> newPriceFen;
-    Seconds at;
+    EpochSeconds at;
 };
 
 struct AlertCase {
@@ -89,52 +94,53 @@ void Apply(Store& store, const ItemKey& key, const Step& step) {
 
 const std::vector<AlertCase>& AlertCases() {
     using K = AlertKind;
-    constexpr Seconds t = kT0;
+    constexpr EpochSeconds t = kT0;
     static const std::vector<AlertCase> cases = {
-        {"unwatched items raise nothing", {Look(t, 1000), Look(t + 1, 500)}, {}},
+        {"unwatched items raise nothing", {Look(t, 1000), Look(t + 1s, 500)}, {}},
         {"below target once, again only after a clear rise",
-         {Watch(t, Target(900)), Look(t + 1, 1000), Look(t + 2, 900), Look(t + 3, 899),
-          Look(t + 4, 917), Look(t + 5, 899), Look(t + 6, 918), Look(t + 7, 900)},
-         {{K::BelowTarget, 1000, 900, t + 2}, {K::BelowTarget, 918, 900, t + 7}}},
+         {Watch(t, Target(900)), Look(t + 1s, 1000), Look(t + 2s, 900), Look(t + 3s, 899),
+          Look(t + 4s, 917), Look(t + 5s, 899), Look(t + 6s, 918), Look(t + 7s, 900)},
+         {{K::BelowTarget, 1000, 900, t + 2s}, {K::BelowTarget, 918, 900, t + 7s}}},
         {"watched at the target already: quiet until it has risen",
-         {Look(t, 800), Watch(t + 1, Target(900)), Look(t + 2, 850), Look(t + 3, 950),
-          Look(t + 4, 900)},
-         {{K::BelowTarget, 950, 900, t + 4}}},
+         {Look(t, 800), Watch(t + 1s, Target(900)), Look(t + 2s, 850), Look(t + 3s, 950),
+          Look(t + 4s, 900)},
+         {{K::BelowTarget, 950, 900, t + 4s}}},
         {"a drop from the price when watched, then from the alert's price",
-         {Look(t, 1000), Watch(t + 1, Drop(10)), Look(t + 2, 950), Look(t + 3, 1100),
-          Look(t + 4, 900), Look(t + 5, 850), Look(t + 6, 810)},
-         {{K::PriceDrop, 1000, 900, t + 4}, {K::PriceDrop, 900, 810, t + 6}}},
+         {Look(t, 1000), Watch(t + 1s, Drop(10)), Look(t + 2s, 950), Look(t + 3s, 1100),
+          Look(t + 4s, 900), Look(t + 5s, 850), Look(t + 6s, 810)},
+         {{K::PriceDrop, 1000, 900, t + 4s}, {K::PriceDrop, 900, 810, t + 6s}}},
         {"no price when watched: the first price seen is the reference",
-         {Watch(t, Drop(10)), Look(t + 1, 1000), Look(t + 2, 900)},
-         {{K::PriceDrop, 1000, 900, t + 2}}},
+         {Watch(t, Drop(10)), Look(t + 1s, 1000), Look(t + 2s, 900)},
+         {{K::PriceDrop, 1000, 900, t + 2s}}},
         {"back in stock when asked for",
-         {Look(t, 1000), Watch(t + 1, Restock()), Look(t + 2, std::nullopt),
-          Look(t + 3, std::nullopt), Look(t + 4, 1000)},
-         {{K::BackInStock, 1000, 1000, t + 4}}},
+         {Look(t, 1000), Watch(t + 1s, Restock()), Look(t + 2s, std::nullopt),
+          Look(t + 3s, std::nullopt), Look(t + 4s, 1000)},
+         {{K::BackInStock, 1000, 1000, t + 4s}}},
         {"back in stock not asked for",
-         {Look(t, 1000), Watch(t + 1, Target(500)), Look(t + 2, std::nullopt), Look(t + 3, 1000)},
+         {Look(t, 1000), Watch(t + 1s, Target(500)), Look(t + 2s, std::nullopt),
+          Look(t + 3s, 1000)},
          {}},
         {"lowest ever once the item has a week of history",
-         {Look(t, 1000), Watch(t + 1, {}), Look(t + kDay, 900), Look(t + 7 * kDay, 850),
+         {Look(t, 1000), Watch(t + 1s, {}), Look(t + kDay, 900), Look(t + 7 * kDay, 850),
           Look(t + 8 * kDay, 850)},
          {{K::LowestEver, 900, 850, t + 7 * kDay}}},
         {"imported points raise nothing but count as history",
-         {Look(t, 1000), Watch(t + 1, {WatchSettings{900, 10, true}}), Import(t - 30 * kDay, 700),
+         {Look(t, 1000), Watch(t + 1s, {WatchSettings{900, 10, true}}), Import(t - 30 * kDay, 700),
           Look(t + 8 * kDay, 800), Look(t + 9 * kDay, 650)},
          {{K::BelowTarget, 1000, 800, t + 8 * kDay},
           {K::PriceDrop, 1000, 800, t + 8 * kDay},
           {K::PriceDrop, 800, 650, t + 9 * kDay},
           {K::LowestEver, 700, 650, t + 9 * kDay}}},
         {"one look, several alerts, in the rules' order",
-         {Look(t, 1000), Watch(t + 1, {WatchSettings{900, 10, false}}), Look(t + 2, 900)},
-         {{K::BelowTarget, 1000, 900, t + 2}, {K::PriceDrop, 1000, 900, t + 2}}},
+         {Look(t, 1000), Watch(t + 1s, {WatchSettings{900, 10, false}}), Look(t + 2s, 900)},
+         {{K::BelowTarget, 1000, 900, t + 2s}, {K::PriceDrop, 1000, 900, t + 2s}}},
         {"a changed target is armed again, a changed drop measures from the current price",
-         {Look(t, 1000), Watch(t + 1, Target(900)), Look(t + 2, 880),
-          Watch(t + 3, {WatchSettings{850, 10, false}}), Look(t + 4, 840), Look(t + 5, 790),
-          Watch(t + 6, {WatchSettings{850, 10, false}}), Look(t + 7, 780)},
-         {{K::BelowTarget, 1000, 880, t + 2},
-          {K::BelowTarget, 880, 840, t + 4},
-          {K::PriceDrop, 880, 790, t + 5}}},
+         {Look(t, 1000), Watch(t + 1s, Target(900)), Look(t + 2s, 880),
+          Watch(t + 3s, {WatchSettings{850, 10, false}}), Look(t + 4s, 840), Look(t + 5s, 790),
+          Watch(t + 6s, {WatchSettings{850, 10, false}}), Look(t + 7s, 780)},
+         {{K::BelowTarget, 1000, 880, t + 2s},
+          {K::BelowTarget, 880, 840, t + 4s},
+          {K::PriceDrop, 880, 790, t + 5s}}},
     };
     return cases;
 }
@@ -168,7 +174,7 @@ TEST_P(StoreSuite, AnAlertKeepsTitleAndPageLinkAndOutlivesItsItem) {
     Observe(*store, book, kT0, 5000);
     store->PutWatch(book, Target(4000), kT0);
     Register(*store, {"webhook"});
-    Observe(*store, book, kT0 + 60, 3900);
+    Observe(*store, book, kT0 + 60s, 3900);
     store->RecordLooks(store->ReadRecord(book)->itemId, "新书名", "");
 
     EXPECT_TRUE(store->Untrack(book));
@@ -186,31 +192,31 @@ TEST_P(StoreSuite, AnAlertKeepsTitleAndPageLinkAndOutlivesItsItem) {
 TEST_P(StoreSuite, PutWatchCreatesFromTheHistoryThenUpdatesTheSettings) {
     auto store = Open();
     Observe(*store, kPhone, kT0, 1000);
-    EXPECT_EQ(store->PutWatch(kPhone, Target(900), kT0 + 10), WatchPut::Created);
+    EXPECT_EQ(store->PutWatch(kPhone, Target(900), kT0 + 10s), WatchPut::Created);
     std::optional<StoredWatch> watch = store->ReadWatch(kPhone);
     ASSERT_TRUE(watch);
     EXPECT_EQ(watch->key.Text(), kPhone.Text());
-    EXPECT_EQ(watch->watchedAt, kT0 + 10);
+    EXPECT_EQ(watch->watchedAt, kT0 + 10s);
     EXPECT_EQ(watch->priceWhenWatchedFen, 1000);
     EXPECT_EQ(watch->settings.targetFen, 900);
 
     const WatchSettings changed{std::nullopt, 15, true};
-    EXPECT_EQ(store->PutWatch(kPhone, changed, kT0 + 20), WatchPut::Updated);
+    EXPECT_EQ(store->PutWatch(kPhone, changed, kT0 + 20s), WatchPut::Updated);
     watch = store->ReadWatch(kPhone);
-    EXPECT_EQ(watch->watchedAt, kT0 + 10);
+    EXPECT_EQ(watch->watchedAt, kT0 + 10s);
     EXPECT_EQ(watch->priceWhenWatchedFen, 1000);
     EXPECT_EQ(watch->settings.targetFen, std::nullopt);
     EXPECT_EQ(watch->settings.dropPercent, 15);
     EXPECT_TRUE(watch->settings.notifyRestock);
     EXPECT_EQ(store->CountWatches(), 1);
-    EXPECT_EQ(store->ReadStatus(kPhone)->lastRequestedAt, kT0 + 20);  // asked for, like a lookup
+    EXPECT_EQ(store->ReadStatus(kPhone)->lastRequestedAt, kT0 + 20s);  // asked for, like a lookup
 
     // An item never seen is enrolled; one out of stock has no price when watched.
     const ItemKey fresh = Key(Shop::Dangdang, "29139893");
     const ItemKey gone = Key(Shop::Suning, "10012345", "0000000000");
     Observe(*store, gone, kT0, std::nullopt);
-    EXPECT_EQ(store->PutWatch(fresh, {}, kT0 + 30), WatchPut::Created);
-    EXPECT_EQ(store->PutWatch(gone, {}, kT0 + 40), WatchPut::Created);
+    EXPECT_EQ(store->PutWatch(fresh, {}, kT0 + 30s), WatchPut::Created);
+    EXPECT_EQ(store->PutWatch(gone, {}, kT0 + 40s), WatchPut::Created);
     EXPECT_TRUE(store->ReadRecord(fresh));
     EXPECT_EQ(store->ReadWatch(fresh)->priceWhenWatchedFen, std::nullopt);
     EXPECT_EQ(store->ReadWatch(gone)->priceWhenWatchedFen, std::nullopt);
@@ -225,13 +231,13 @@ TEST_P(StoreSuite, DeleteWatchKeepsTheItemAndItsAlertsAndRaisesNoMore) {
     auto store = Open();
     Observe(*store, kPhone, kT0, 1000);
     store->PutWatch(kPhone, Target(900), kT0);
-    Observe(*store, kPhone, kT0 + 60, 800);
+    Observe(*store, kPhone, kT0 + 60s, 800);
     EXPECT_TRUE(store->DeleteWatch(kPhone));
     EXPECT_FALSE(store->DeleteWatch(kPhone));
     EXPECT_FALSE(store->DeleteWatch(Key(Shop::Jd, "404")));
     EXPECT_FALSE(store->ReadWatch(kPhone));
-    Observe(*store, kPhone, kT0 + 120, 1000);
-    Observe(*store, kPhone, kT0 + 180, 700);
+    Observe(*store, kPhone, kT0 + 120s, 1000);
+    Observe(*store, kPhone, kT0 + 180s, 700);
     EXPECT_EQ(store->ReadAlerts(0, 10).size(), 1u);
     EXPECT_EQ(store->ReadRecord(kPhone)->points.size(), 4u);
     EXPECT_EQ(store->CountWatches(), 0);
@@ -250,13 +256,14 @@ TEST_P(StoreSuite, ReadStatusIsOneRowOfTheList) {
     EXPECT_EQ(status->key.Text(), kPhone.Text());
     EXPECT_EQ(status->lastPriceFen, 1000);
     EXPECT_EQ(status->lastCheckedAt, kT0);
-    EXPECT_EQ(status->nextCheckAt, kT0 + 60);
+    EXPECT_EQ(status->nextCheckAt, kT0 + 60s);
     EXPECT_EQ(status->lastOutcome, CollectOutcome::Ok);
     EXPECT_EQ(status->title, "手机");
 }
 
-std::vector<std::pair<Seconds, std::optional<std::int64_t>>> PointsOf(const ItemRecord& record) {
-    std::vector<std::pair<Seconds, std::optional<std::int64_t>>> points;
+std::vector<std::pair<EpochSeconds, std::optional<std::int64_t>>> PointsOf(
+    const ItemRecord& record) {
+    std::vector<std::pair<EpochSeconds, std::optional<std::int64_t>>> points;
     for (const PricePoint& point : record.points) points.emplace_back(point.at, point.priceFen);
     return points;
 }
@@ -291,22 +298,22 @@ TEST_P(StoreSuite, ReadWatchedItemsGivesEachWatchWithItsOwnRecordAndStatus) {
 
     // Watched in the opposite order of the items' ids, so points cannot follow by position.
     Observe(*store, kPhone, kT0, 1000);
-    Observe(*store, kPhone, kT0 + 60, std::nullopt);
-    Observe(*store, kPhone, kT0 + 120, 900);
+    Observe(*store, kPhone, kT0 + 60s, std::nullopt);
+    Observe(*store, kPhone, kT0 + 120s, 900);
     store->RecordLooks(store->ReadRecord(kPhone)->itemId, "", "https://img.example/phone.jpg");
     const ItemKey book = Key(Shop::Amazon, "B00ABC1234");
     Observe(*store, book, kT0, 5000);
     store->RecordFailure(store->ReadRecord(book)->itemId, CollectOutcome::NetworkError,
-                         "network: timed out", kT0 + 90, kT0 + 900);
+                         "network: timed out", kT0 + 90s, kT0 + 900s);
     const ItemKey fresh = Key(Shop::Dangdang, "29139893");  // never looked at
-    store->PutWatch(fresh, {}, kT0 + 130);
-    store->PutWatch(book, Drop(10), kT0 + 140);
-    store->PutWatch(kPhone, Target(800), kT0 + 150);
+    store->PutWatch(fresh, {}, kT0 + 130s);
+    store->PutWatch(book, Drop(10), kT0 + 140s);
+    store->PutWatch(kPhone, Target(800), kT0 + 150s);
     // Neither an item never watched nor one no longer watched is read.
     Observe(*store, Key(Shop::Suning, "10012345", "0000000000"), kT0, 3000);
     const ItemKey dropped = Key(Shop::Jd, "2");
     Observe(*store, dropped, kT0, 2000);
-    store->PutWatch(dropped, {}, kT0 + 160);
+    store->PutWatch(dropped, {}, kT0 + 160s);
     store->DeleteWatch(dropped);
 
     const std::vector<WatchedItem> items = store->ReadWatchedItems();
@@ -331,14 +338,14 @@ TEST_P(StoreSuite, ReadWatchedItemsGivesEachWatchWithItsOwnRecordAndStatus) {
     EXPECT_EQ(items[2].record.imageUrl, "https://img.example/phone.jpg");
 }
 
-// Alerts at kT0 + 1, + 2, ... : a target met and left again, `count` times.
-// `count` below_target alerts on the item, at from + 1, + 3, ...
-void RaiseAlerts(Store& store, const ItemKey& key, int count, Seconds from = kT0) {
+// Alerts at kT0 + 1s, + 2, ... : a target met and left again, `count` times.
+// `count` below_target alerts on the item, at from + 1s, + 3, ...
+void RaiseAlerts(Store& store, const ItemKey& key, int count, EpochSeconds from = kT0) {
     store.PutWatch(key, Target(900), from);
-    Seconds at = from;
+    EpochSeconds at = from;
     for (int i = 0; i < count; ++i) {
-        Observe(store, key, ++at, 900);
-        Observe(store, key, ++at, 1000);
+        Observe(store, key, at += 1s, 900);
+        Observe(store, key, at += 1s, 1000);
     }
 }
 
@@ -370,7 +377,7 @@ TEST_P(StoreSuite, AnAlertIsClaimedForTheDesktopOnce) {
         ids.push_back(alert.id);
     }
     ASSERT_EQ(ids.size(), 3u);
-    const EpochMillis at = MillisSinceEpoch(kT0 * 1000 + 250);
+    const EpochMillis at = EpochMillis(kT0) + 250ms;
 
     EXPECT_TRUE(store->ClaimAlertsShown({}, kShownByProgram, at).empty());
     // Unknown ids claim nothing; the answer is ascending whatever the order asked.
@@ -388,7 +395,7 @@ TEST_P(StoreSuite, AnAlertIsClaimedForTheDesktopOnce) {
     EXPECT_EQ(alerts[2].shownBy, kShownByProgram);
     // A delivery carries the mark, so the desktop channel knows its own claim again.
     const std::vector<DeliveryTask> tasks =
-        store->ClaimDueDeliveries({"desktop"}, kT0 + 100, 10, "a", kLease);
+        store->ClaimDueDeliveries({"desktop"}, kT0 + 100s, 10, "a", kLease);
     ASSERT_EQ(tasks.size(), 3u);
     EXPECT_EQ(tasks[1].alert.shownBy, kShownByDesktopChannel);
     EXPECT_EQ(tasks[2].alert.shownBy, kShownByProgram);
@@ -426,9 +433,9 @@ TEST_P(StoreSuite, DeliveriesAreLeasedRetriedAndEndDeliveredOrGivenUp) {
     auto store = Open();
     Register(*store, {"webhook", "mail"});
     Register(*store, {"webhook"});   // again: harmless
-    RaiseAlerts(*store, kPhone, 3);  // alerts at kT0 + 1, + 3, + 5
+    RaiseAlerts(*store, kPhone, 3);  // alerts at kT0 + 1s, + 3, + 5
     EXPECT_EQ(store->CountDeliveries().pending, 6);
-    const Seconds now = kT0 + 100;
+    const EpochSeconds now = kT0 + 100s;
 
     EXPECT_TRUE(store->ClaimDueDeliveries({"webhook"}, kT0, 10, "a", kLease).empty());  // not due
     EXPECT_TRUE(store->ClaimDueDeliveries({}, now, 10, "a", kLease).empty());
@@ -445,37 +452,37 @@ TEST_P(StoreSuite, DeliveriesAreLeasedRetriedAndEndDeliveredOrGivenUp) {
     const std::int64_t second = tasks[1].alert.id;
 
     // Leased: another instance gets only the third; once the lease ends, it gets them all.
-    tasks = store->ClaimDueDeliveries({"webhook"}, now + 1, 10, "b", kLease);
+    tasks = store->ClaimDueDeliveries({"webhook"}, now + 1s, 10, "b", kLease);
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_GT(tasks[0].alert.id, second);
-    tasks = store->ClaimDueDeliveries({"webhook"}, now + 1 + kLease.count(), 10, "b", kLease);
+    tasks = store->ClaimDueDeliveries({"webhook"}, now + 1s + kLease, 10, "b", kLease);
     EXPECT_EQ(tasks.size(), 3u);
 
     // Failed and retried later; failed for good; delivered.
-    store->RecordDeliveryAttempt(first, "webhook", {now, false, "HTTP 500", now + 60});
+    store->RecordDeliveryAttempt(first, "webhook", {now, false, "HTTP 500", now + 60s});
     store->RecordDeliveryAttempt(second, "webhook", {now, false, "HTTP 404", std::nullopt});
     store->RecordDeliveryAttempt(second, "mail", {now, true, "", std::nullopt});
     // The third is still leased to "b"; the first is due again at now + 60.
-    EXPECT_TRUE(store->ClaimDueDeliveries({"webhook"}, now + 59, 10, "c", kLease).empty());
-    tasks = store->ClaimDueDeliveries({"webhook"}, now + 60, 10, "c", kLease);
+    EXPECT_TRUE(store->ClaimDueDeliveries({"webhook"}, now + 59s, 10, "c", kLease).empty());
+    tasks = store->ClaimDueDeliveries({"webhook"}, now + 60s, 10, "c", kLease);
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0].alert.id, first);
     EXPECT_EQ(tasks[0].failedAttempts, 1);
     EXPECT_EQ(tasks[0].firstAttemptAt, now);
     EXPECT_EQ(tasks[0].lastAttemptAt, now);
-    store->RecordDeliveryAttempt(first, "webhook", {now + 60, false, "HTTP 500", now + 180});
-    tasks = store->ClaimDueDeliveries({"webhook"}, now + 180, 10, "c", kLease);
+    store->RecordDeliveryAttempt(first, "webhook", {now + 60s, false, "HTTP 500", now + 180s});
+    tasks = store->ClaimDueDeliveries({"webhook"}, now + 180s, 10, "c", kLease);
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0].failedAttempts, 2);
     EXPECT_EQ(tasks[0].firstAttemptAt, now);
-    EXPECT_EQ(tasks[0].lastAttemptAt, now + 60);
+    EXPECT_EQ(tasks[0].lastAttemptAt, now + 60s);
 
     const DeliveryCounts counts = store->CountDeliveries();
     EXPECT_EQ(counts.pending, 4);
     EXPECT_EQ(counts.delivered, 1);
     EXPECT_EQ(counts.givenUp, 1);
     // A late report on a delivery that has ended changes nothing.
-    store->RecordDeliveryAttempt(second, "webhook", {now + 200, true, "", std::nullopt});
+    store->RecordDeliveryAttempt(second, "webhook", {now + 200s, true, "", std::nullopt});
     EXPECT_EQ(store->CountDeliveries().givenUp, 1);
     EXPECT_EQ(store->CountDeliveries().delivered, 1);
 }
@@ -489,11 +496,11 @@ TEST_P(StoreSuite, AChannelRegisteredAfterAnAlertDeliversOnlyLaterOnes) {
     const std::vector<AlertNotice> alerts = store->ReadAlerts(0, 10);
     ASSERT_EQ(alerts.size(), 2u);
     const std::vector<DeliveryTask> desktop =
-        store->ClaimDueDeliveries({"desktop"}, kT0 + 100, 10, "a", kLease);
+        store->ClaimDueDeliveries({"desktop"}, kT0 + 100s, 10, "a", kLease);
     ASSERT_EQ(desktop.size(), 1u);
     EXPECT_EQ(desktop[0].alert.id, alerts[1].id);
     // Both webhook deliveries; the desktop one is leased already.
-    EXPECT_EQ(store->ClaimDueDeliveries({"webhook", "desktop"}, kT0 + 100, 10, "a", kLease).size(),
+    EXPECT_EQ(store->ClaimDueDeliveries({"webhook", "desktop"}, kT0 + 100s, 10, "a", kLease).size(),
               2u);
     EXPECT_EQ(store->CountDeliveries().pending, 3);
 }
@@ -507,9 +514,9 @@ TEST_P(StoreSuite, WatchesAlertsAndDeliveriesSurviveAReopen) {
     auto store = Open();
     EXPECT_EQ(store->CountWatches(), 1);
     EXPECT_EQ(store->ReadAlerts(0, 10).size(), 1u);
-    EXPECT_EQ(store->ClaimDueDeliveries({"webhook"}, kT0 + 100, 10, "a", kLease).size(), 1u);
+    EXPECT_EQ(store->ClaimDueDeliveries({"webhook"}, kT0 + 100s, 10, "a", kLease).size(), 1u);
     // The watch went on where it was: at 1000 now, armed again.
-    Observe(*store, kPhone, kT0 + 200, 850);
+    Observe(*store, kPhone, kT0 + 200s, 850);
     EXPECT_EQ(store->ReadAlerts(0, 10).size(), 2u);
 }
 
@@ -523,13 +530,13 @@ TEST_P(StoreSuite, AHoldOnShowingReadsAsNotShownAndEndsShownOrLetGo) {
     std::vector<std::int64_t> ids;
     for (const AlertNotice& alert : store->ReadAlerts(0, 10)) ids.push_back(alert.id);
     ASSERT_EQ(ids.size(), 3u);
-    const EpochMillis at = MillisSinceEpoch(kT0 * 1000 + 500);
+    const EpochMillis at = EpochMillis(kT0) + 500ms;
 
     EXPECT_TRUE(store->HoldAlertForShowing(ids[0], kShownByDesktopChannel));
     EXPECT_TRUE(store->HoldAlertForShowing(ids[0], kShownByDesktopChannel));  // its own, again
     EXPECT_EQ(store->ReadAlerts(0, 1).at(0).shownBy, std::nullopt);
     const std::vector<DeliveryTask> webhook =
-        store->ClaimDueDeliveries({"webhook"}, kT0 + 100, 1, "a", kLease);
+        store->ClaimDueDeliveries({"webhook"}, kT0 + 100s, 1, "a", kLease);
     ASSERT_EQ(webhook.size(), 1u);
     EXPECT_EQ(webhook[0].alert.id, ids[0]);
     EXPECT_EQ(webhook[0].alert.shownBy, std::nullopt);  // a webhook sent now says not shown
@@ -548,11 +555,11 @@ TEST_P(StoreSuite, AHoldOnShowingReadsAsNotShownAndEndsShownOrLetGo) {
     EXPECT_FALSE(store->HoldAlertForShowing(ids[1], kShownByDesktopChannel));
 
     // Held during an attempt whose process died: kept while the delivery's lease lasts.
-    ASSERT_EQ(store->ClaimDueDeliveries({"desktop"}, kT0 + 100, 10, "a", kLease).size(), 3u);
+    ASSERT_EQ(store->ClaimDueDeliveries({"desktop"}, kT0 + 100s, 10, "a", kLease).size(), 3u);
     EXPECT_TRUE(store->HoldAlertForShowing(ids[2], kShownByDesktopChannel));
-    store->RegisterChannels(Registration("b", {"desktop"}, kT0 + 100 + kLease.count() - 1));
+    store->RegisterChannels(Registration("b", {"desktop"}, kT0 + 100s + kLease - 1s));
     EXPECT_TRUE(store->ClaimAlertsShown({ids[2]}, kShownByProgram, at).empty());
-    store->RegisterChannels(Registration("b", {"desktop"}, kT0 + 100 + kLease.count()));
+    store->RegisterChannels(Registration("b", {"desktop"}, kT0 + 100s + kLease));
     EXPECT_EQ(store->ClaimAlertsShown({ids[2]}, kShownByProgram, at),
               std::vector<std::int64_t>{ids[2]});
 }
@@ -562,7 +569,7 @@ TEST_P(StoreSuite, AHoldOnShowingReadsAsNotShownAndEndsShownOrLetGo) {
 // gets only what is raised from then on.
 TEST_P(StoreSuite, AnAlertIsQueuedOnlyForTheChannelsSetUpAtItsTime) {
     auto store = Open();
-    const auto pending = [&store](const std::string& channel, Seconds now) {
+    const auto pending = [&store](const std::string& channel, EpochSeconds now) {
         std::vector<std::int64_t> ids;
         for (const DeliveryTask& task :
              store->ClaimDueDeliveries({channel}, now, 10, "peek", std::chrono::seconds(1))) {
@@ -572,34 +579,34 @@ TEST_P(StoreSuite, AnAlertIsQueuedOnlyForTheChannelsSetUpAtItsTime) {
     };
     EXPECT_EQ(store->RegisterChannels(Registration("a", {"hook :1"}, kT0)), 0);
     RaiseAlerts(*store, Key(Shop::Jd, "1"), 1, kT0);
-    store->EndChannelRegistrations("a", kT0 + 10);
+    store->EndChannelRegistrations("a", kT0 + 10s);
     // Moved: the old channel collects nothing more; its pending delivery waits a while, as for a
     // restart.
-    EXPECT_EQ(store->RegisterChannels(Registration("b", {"hook :2"}, kT0 + 20)), 0);
-    RaiseAlerts(*store, Key(Shop::Jd, "2"), 1, kT0 + 20);
+    EXPECT_EQ(store->RegisterChannels(Registration("b", {"hook :2"}, kT0 + 20s)), 0);
+    RaiseAlerts(*store, Key(Shop::Jd, "2"), 1, kT0 + 20s);
     const std::vector<AlertNotice> alerts = store->ReadAlerts(0, 10);
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(store->CountDeliveries().pending, 2);
-    EXPECT_EQ(pending("hook :1", kT0 + 30), std::vector<std::int64_t>{alerts[0].id});
-    EXPECT_EQ(pending("hook :2", kT0 + 30), std::vector<std::int64_t>{alerts[1].id});
+    EXPECT_EQ(pending("hook :1", kT0 + 30s), std::vector<std::int64_t>{alerts[0].id});
+    EXPECT_EQ(pending("hook :2", kT0 + 30s), std::vector<std::int64_t>{alerts[1].id});
 
     // Gone for the whole while: removed, its delivery given up.
-    EXPECT_EQ(store->RegisterChannels(Registration("b", {"hook :2"}, kT0 + 10 + 599)), 0);
-    EXPECT_EQ(store->RegisterChannels(Registration("b", {"hook :2"}, kT0 + 10 + 600)), 1);
+    EXPECT_EQ(store->RegisterChannels(Registration("b", {"hook :2"}, kT0 + 10s + 599s)), 0);
+    EXPECT_EQ(store->RegisterChannels(Registration("b", {"hook :2"}, kT0 + 10s + 600s)), 1);
     DeliveryCounts counts = store->CountDeliveries();
     EXPECT_EQ(counts.pending, 1);
     EXPECT_EQ(counts.givenUp, 1);
 
     // Back on the first port, and the second one left: only the alert raised now goes there.
-    store->EndChannelRegistrations("b", kT0 + 690);
-    store->RegisterChannels(Registration("c", {"hook :1"}, kT0 + 700));
-    RaiseAlerts(*store, Key(Shop::Jd, "3"), 1, kT0 + 700);
+    store->EndChannelRegistrations("b", kT0 + 690s);
+    store->RegisterChannels(Registration("c", {"hook :1"}, kT0 + 700s));
+    RaiseAlerts(*store, Key(Shop::Jd, "3"), 1, kT0 + 700s);
     const std::int64_t latest = store->ReadAlerts(alerts[1].id, 10).at(0).id;
-    EXPECT_EQ(pending("hook :1", kT0 + 800), std::vector<std::int64_t>{latest});
-    EXPECT_EQ(pending("hook :2", kT0 + 800), std::vector<std::int64_t>{alerts[1].id});
+    EXPECT_EQ(pending("hook :1", kT0 + 800s), std::vector<std::int64_t>{latest});
+    EXPECT_EQ(pending("hook :2", kT0 + 800s), std::vector<std::int64_t>{alerts[1].id});
 
     // A registration not renewed (its process was killed) lapses by itself.
-    RaiseAlerts(*store, Key(Shop::Jd, "4"), 1, kT0 + 700 + 600);
+    RaiseAlerts(*store, Key(Shop::Jd, "4"), 1, kT0 + 700s + 600s);
     EXPECT_EQ(store->CountDeliveries().pending, 2);
 }
 
@@ -610,18 +617,18 @@ TEST_P(StoreSuite, TakingOverEndsWhatAnEarlierProcessLeft) {
     auto store = Open();
     store->RegisterChannels(Registration("old", {"desktop", "webhook"}, kT0));
     RaiseAlerts(*store, kPhone, 1, kT0);
-    ASSERT_EQ(store->ClaimDueDeliveries({"desktop", "webhook"}, kT0 + 5, 10, "old", kLease).size(),
+    ASSERT_EQ(store->ClaimDueDeliveries({"desktop", "webhook"}, kT0 + 5s, 10, "old", kLease).size(),
               2u);
     const std::int64_t id = store->ReadAlerts(0, 1).at(0).id;
     ASSERT_TRUE(store->HoldAlertForShowing(id, kShownByDesktopChannel));
     // Beside another instance, the lease stands.
-    EXPECT_TRUE(store->ClaimDueDeliveries({"webhook"}, kT0 + 6, 10, "new", kLease).empty());
+    EXPECT_TRUE(store->ClaimDueDeliveries({"webhook"}, kT0 + 6s, 10, "new", kLease).empty());
 
-    EXPECT_EQ(store->RegisterChannels(Registration("new", {"webhook"}, kT0 + 6, true)), 1);
-    EXPECT_EQ(store->ClaimAlertsShown({id}, kShownByProgram, MillisSinceEpoch(kT0 * 1000)),
+    EXPECT_EQ(store->RegisterChannels(Registration("new", {"webhook"}, kT0 + 6s, true)), 1);
+    EXPECT_EQ(store->ClaimAlertsShown({id}, kShownByProgram, EpochMillis(kT0)),
               std::vector<std::int64_t>{id});
-    EXPECT_EQ(store->ClaimDueDeliveries({"webhook"}, kT0 + 7, 10, "new", kLease).size(), 1u);
-    RaiseAlerts(*store, Key(Shop::Jd, "2"), 1, kT0 + 10);
+    EXPECT_EQ(store->ClaimDueDeliveries({"webhook"}, kT0 + 7s, 10, "new", kLease).size(), 1u);
+    RaiseAlerts(*store, Key(Shop::Jd, "2"), 1, kT0 + 10s);
     const DeliveryCounts counts = store->CountDeliveries();
     EXPECT_EQ(counts.pending, 2);  // both on the webhook
     EXPECT_EQ(counts.givenUp, 1);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 
 bool operator==(const DatedPrice& a, const DatedPrice& b) {
@@ -13,15 +15,17 @@ bool operator==(const DatedPrice& a, const DatedPrice& b) {
 bool operator==(const PriceChange& a, const PriceChange& b) {
     return a.at == b.at && a.fromFen == b.fromFen && a.toFen == b.toFen;
 }
-void PrintTo(const DatedPrice& p, std::ostream* os) { *os << p.priceFen << "@" << p.at; }
+void PrintTo(const DatedPrice& p, std::ostream* os) {
+    *os << p.priceFen << "@" << SecondsCount(p.at);
+}
 void PrintTo(const PriceChange& c, std::ostream* os) {
-    *os << c.fromFen << "->" << c.toFen << "@" << c.at;
+    *os << c.fromFen << "->" << c.toFen << "@" << SecondsCount(c.at);
 }
 
 namespace {
 
-constexpr Seconds kToday = 1'760'000'000;
-constexpr Seconds Day(int offset) { return kToday + offset * kSecondsPerDay; }
+constexpr EpochSeconds kToday = SecondsSinceEpoch(1'760'000'000);
+constexpr EpochSeconds Day(int offset) { return kToday + offset * kOneDay; }
 constexpr std::optional<std::int64_t> kOut = std::nullopt;
 
 struct VerdictCase {
@@ -31,7 +35,7 @@ struct VerdictCase {
     std::optional<PriceChange> lastCut;
     std::optional<std::int64_t> reference7d, realCut;
     std::optional<PriceChange> raise;
-    Seconds now = kToday;
+    EpochSeconds now = kToday;
 };
 
 void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }

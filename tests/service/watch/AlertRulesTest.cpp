@@ -5,15 +5,18 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::chrono_literals;
+
 namespace prixolo::service {
 namespace {
 
-constexpr Seconds kDay = 24 * 60 * 60;
-constexpr Seconds kStart = 1'760'000'000;
+constexpr std::chrono::hours kDay(24);
+constexpr EpochSeconds kStart = SecondsSinceEpoch(1'760'000'000);
 constexpr std::optional<std::int64_t> kOut = std::nullopt;
 
 // The item as known before the watch starts.
-WatchState Item(std::optional<std::int64_t> lastPrice, bool inStock, Seconds firstSeenAt = kStart,
+WatchState Item(std::optional<std::int64_t> lastPrice, bool inStock,
+                EpochSeconds firstSeenAt = kStart,
                 std::optional<std::int64_t> lowestEver = std::nullopt) {
     WatchState item;
     item.lastPriceFen = lastPrice;
@@ -59,7 +62,7 @@ TEST_P(AlertRulesTable, RaisesExactlyTheseAlerts) {
 std::vector<ItemObservation> Daily(std::vector<std::optional<std::int64_t>> prices) {
     std::vector<ItemObservation> looks;
     for (std::size_t i = 0; i < prices.size(); ++i) {
-        looks.push_back({kStart + static_cast<Seconds>(i + 1) * kDay, prices[i]});
+        looks.push_back({kStart + static_cast<int>(i + 1) * kDay, prices[i]});
     }
     return looks;
 }

@@ -141,7 +141,7 @@ class AlertWatcherTest : public ::testing::Test {
     void RaisedNow(std::int64_t id) {
         std::lock_guard lock(mutex_);
         raised_.at(static_cast<std::size_t>(id - 1)).at =
-            QDateTime::currentDateTimeUtc().toSecsSinceEpoch();
+            service::SecondsSinceEpoch(QDateTime::currentDateTimeUtc().toSecsSinceEpoch());
     }
     std::vector<std::int64_t> ClaimAsked() {
         std::lock_guard lock(mutex_);

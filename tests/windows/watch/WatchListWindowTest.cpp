@@ -53,9 +53,10 @@ service::WatchView View(int number, std::int64_t priceFen) {
     watch.item.title = "商品" + std::to_string(number);
     watch.item.priceFen = priceFen;
     watch.item.inStock = true;
-    watch.item.lastChecked = 1'765'785'600 - number;  // the default sort: latest check first
+    watch.item.lastChecked =
+        service::SecondsSinceEpoch(1'765'785'600 - number);  // the default sort: latest check first
     watch.priceWhenWatchedFen = 10000;
-    watch.watchedAt = 1'765'000'000;
+    watch.watchedAt = service::SecondsSinceEpoch(1'765'000'000);
     return watch;
 }
 
@@ -340,7 +341,8 @@ TEST_F(WatchListWindowTest, RemembersItsSizeAndColumnWidths) {
 TEST_F(WatchListWindowTest, ColumnsFitTheFirstRowsTextsUnlessWidthsAreRemembered) {
     service::WatchView wide = View(1, 270000);
     wide.priceWhenWatchedFen = 300000;
-    wide.item.lowest = service::DatedPrice{259900, 1'699'617'600};  // 2023-11-10
+    wide.item.lowest =
+        service::DatedPrice{259900, service::SecondsSinceEpoch(1'699'617'600)};  // 2023-11-10
     wide.settings.targetFen = 250000;
     Serve({});  // an empty list first: nothing to fit yet
     QSettings().setValue(QStringLiteral("WatchListWindow/size"), QSize(500, 300));
@@ -385,7 +387,7 @@ TEST_F(WatchListWindowTest, ColumnsNeverFittedAreNotRemembered) {
         window.close();
     }
     service::WatchView wide = View(1, 270000);
-    wide.item.lowest = service::DatedPrice{259900, 1'699'617'600};
+    wide.item.lowest = service::DatedPrice{259900, service::SecondsSinceEpoch(1'699'617'600)};
     Serve({wide});
     WatchListWindow again(*client_);
     again.show();
