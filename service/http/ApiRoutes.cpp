@@ -39,7 +39,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 Reply Json(int status, std::string body) { return Reply{status, kJsonType, std::move(body)}; }
 
 Reply MethodNotAllowed(std::string allow) {
-    Reply reply = ApiRoutes::Error(405, "method not allowed here; allowed: " + allow);
+    Reply reply = ApiRoutes::Error(405, "此处不允许该方法; 允许: " + allow);
     reply.headers.emplace_back("Allow", std::move(allow));
     return reply;
 }
@@ -79,8 +79,7 @@ std::optional<std::int64_t> WholeNumber(const std::string& text, std::int64_t le
     return value;
 }
 
-const char* const kUnknownLink =
-    "link names no item of a known shop (Taobao/Tmall, JD, Dangdang, Amazon China, Suning)";
+const char* const kUnknownLink = "link 不是已知商店 (淘宝/天猫, 京东, 当当, 亚马逊, 苏宁) 的商品";
 
 }  // namespace
 
@@ -110,9 +109,7 @@ Reply ApiRoutes::Handle(const HttpRequest& request) {
         // A browser's request without Origin: an extension's GET, or a page's that needs no
         // CORS (a picture, a form). Only the helper passes, by the origin it names.
         if (!IsExtensionOrigin(request.helperOrigin)) {
-            return Error(403,
-                         "requests from web pages are not accepted (a browser's request "
-                         "without Origin)");
+            return Error(403, "不接受来自网页的请求 (浏览器发出的不带 Origin 的请求)");
         }
         origin = request.helperOrigin;
     }
@@ -122,12 +119,12 @@ Reply ApiRoutes::Handle(const HttpRequest& request) {
         refusal && IsExtensionOrigin(origin) && !access_.Pages().Refusal(request.host, {});
     if (refusal && !pairedByToken) return Error(403, *refusal);
     if (!pairedByToken && !access_.Allows(request.authorization)) {
-        Reply reply = Error(401, "a valid \"Authorization: Bearer <token>\" header is required");
+        Reply reply = Error(401, "需要有效的 \"Authorization: Bearer <令牌>\" 头");
         reply.headers.emplace_back("WWW-Authenticate", "Bearer");
         return reply;
     }
     if (!request.body.empty() && !IsJsonType(request.contentType)) {
-        return Error(415, "a request body must be sent as \"Content-Type: application/json\"");
+        return Error(415, "请求体应以 \"Content-Type: application/json\" 发送");
     }
     try {
         if (pairedByToken) {
@@ -140,7 +137,7 @@ Reply ApiRoutes::Handle(const HttpRequest& request) {
         // The path only: the query may hold what a user typed.
         const std::string_view target = request.target;
         LogError() << target.substr(0, target.find('?')) << ": " << error.what();
-        return Error(500, "internal error");
+        return Error(500, "内部错误");
     }
 }
 
@@ -150,11 +147,11 @@ std::optional<Reply> ApiRoutes::RefuseUnpaired(const HttpRequest& request,
     const std::string_view path = target.substr(0, target.find('?'));
     // Any extension may read the shops table and hand in a code; none may ask for codes.
     if (path == kShopsPath || path == kPair) return std::nullopt;
-    if (path == kPairingCodes) return Error(403, "pairing codes are for the program only");
+    if (path == kPairingCodes) return Error(403, "配对码只发给本程序");
     if (pairing_ && pairing_->Admits(std::string(origin), request.authorization))
         return std::nullopt;
     // As for any origin not let in: the extension is refused, not asked for a password.
-    return Error(403, "this browser helper is not paired with the service");
+    return Error(403, "这个浏览器助手尚未与本服务配对");
 }
 
 void ApiRoutes::ServeBrowserHelper(CollectQueue& observations, PairingStore& pairing,
@@ -212,7 +209,7 @@ Reply ApiRoutes::Route(const HttpRequest& request) {
         if (method != "POST") return MethodNotAllowed("POST");
         return Pair(request);
     }
-    return Error(404, "no such endpoint");
+    return Error(404, "没有这个接口");
 }
 
 std::optional<Reply> ApiRoutes::RefuseEnrolment(const HttpRequest& request) {
@@ -220,9 +217,9 @@ std::optional<Reply> ApiRoutes::RefuseEnrolment(const HttpRequest& request) {
         case LookupAnswers::Admission::Admitted:
             return std::nullopt;
         case LookupAnswers::Admission::TooOften:
-            return Error(429, "too many new items from this address; try again in a minute");
+            return Error(429, "这个地址的新商品太多; 请一分钟后再试");
         case LookupAnswers::Admission::Full:
-            return Error(503, "the service tracks as many items as it may");
+            return Error(503, "本服务跟踪的商品已达上限");
     }
     return std::nullopt;
 }
@@ -244,13 +241,13 @@ Reply ApiRoutes::PutWatch(const HttpRequest& request) {
     const WatchPut put = watches_.PutWatch(*key, watch.settings, now);
     if (!tracked) answers_.Enrolled();
     const std::optional<StoredWatch> stored = watches_.ReadWatch(*key);
-    if (!stored) return Error(500, "the watch was not kept");
+    if (!stored) return Error(500, "关注没有保存");
     return Json(put == WatchPut::Created ? 201 : 200, views_.WatchText(*stored, now));
 }
 
 Reply ApiRoutes::ListWatches(const HttpRequest& request) {
     const std::optional<ApiTarget> target = ParseApiTarget(request.target);
-    if (!target) return Error(400, "the query is not properly percent-encoded");
+    if (!target) return Error(400, "查询串的百分号编码有误");
     std::vector<StoredWatch> watches;
     if (const std::optional<std::string> link = target->Parameter("link")) {
         const std::optional<ItemKey> key = KeyOfUserLink(*link, hosts_);
@@ -286,22 +283,22 @@ void ApiRoutes::KeepWatchList() {
 
 Reply ApiRoutes::DeleteWatch(std::string_view encodedKey) {
     const std::optional<ItemKey> key = KeyInPath(encodedKey);
-    if (!key) return Error(400, "not an item key like \"jd:100012345678\"");
-    if (!watches_.DeleteWatch(*key)) return Error(404, "this item is not watched");
+    if (!key) return Error(400, "不是 \"jd:100012345678\" 这样的商品键");
+    if (!watches_.DeleteWatch(*key)) return Error(404, "没有关注这个商品");
     return Reply{204, kJsonType, {}};
 }
 
 Reply ApiRoutes::ItemByKey(std::string_view encodedKey) {
     const std::optional<ItemKey> key = KeyInPath(encodedKey);
-    if (!key) return Error(400, "not an item key like \"jd:100012345678\"");
+    if (!key) return Error(400, "不是 \"jd:100012345678\" 这样的商品键");
     return Item(*key);
 }
 
 Reply ApiRoutes::ItemByLink(const HttpRequest& request) {
     const std::optional<ApiTarget> target = ParseApiTarget(request.target);
-    if (!target) return Error(400, "the query is not properly percent-encoded");
+    if (!target) return Error(400, "查询串的百分号编码有误");
     const std::optional<std::string> link = target->Parameter("link");
-    if (!link) return Error(400, "link is required: /api/v1/items?link=<product link>");
+    if (!link) return Error(400, "需要 link: /api/v1/items?link=<商品链接>");
     const std::optional<ItemKey> key = KeyOfUserLink(*link, hosts_);
     if (!key) return Error(400, kUnknownLink);
     return Item(*key);
@@ -309,7 +306,7 @@ Reply ApiRoutes::ItemByLink(const HttpRequest& request) {
 
 Reply ApiRoutes::Item(const ItemKey& key) {
     const std::optional<ItemRecord> record = records_.ReadRecord(key);
-    if (!record) return Error(404, "this item is not tracked");
+    if (!record) return Error(404, "没有跟踪这个商品");
     const std::optional<ItemStatus> status = records_.ReadStatus(key);
     const std::vector<HistoryPoint> history = HistoryOf(*record);
     return Json(200, ItemJsonText(SummaryOf(*record, status, ItemPageLink(key, hosts_.Settings())),
@@ -318,19 +315,19 @@ Reply ApiRoutes::Item(const ItemKey& key) {
 
 Reply ApiRoutes::Alerts(const HttpRequest& request) {
     const std::optional<ApiTarget> target = ParseApiTarget(request.target);
-    if (!target) return Error(400, "the query is not properly percent-encoded");
+    if (!target) return Error(400, "查询串的百分号编码有误");
     std::int64_t after = 0;
     if (const std::optional<std::string> text = target->Parameter("after")) {
         const std::optional<std::int64_t> value =
             WholeNumber(*text, 0, std::numeric_limits<std::int64_t>::max());
-        if (!value) return Error(400, "after must be an alert id (a whole number from 0)");
+        if (!value) return Error(400, "after 应为提醒编号 (从 0 起的整数)");
         after = *value;
     }
     int limit = kDefaultAlertLimit;
     if (const std::optional<std::string> text = target->Parameter("limit")) {
         const std::optional<std::int64_t> value =
             WholeNumber(*text, 1, std::numeric_limits<std::int64_t>::max());
-        if (!value) return Error(400, "limit must be a whole number from 1");
+        if (!value) return Error(400, "limit 应为从 1 起的整数");
         limit = static_cast<int>(std::min<std::int64_t>(*value, kMostAlertsPerRequest));
     }
     return Json(200, AlertListJsonText(watches_.ReadAlerts(after, limit)));
@@ -350,7 +347,7 @@ Reply ApiRoutes::ClaimShown(const HttpRequest& request) {
 
 namespace prixolo::service {
 
-Reply ApiRoutes::NoBrowserHelper() { return Error(404, "the browser helper is not served here"); }
+Reply ApiRoutes::NoBrowserHelper() { return Error(404, "这里不提供浏览器助手的接口"); }
 
 Reply ApiRoutes::Shops() {
     const std::shared_ptr<const ShopRules> rules = rules_ ? rules_() : nullptr;
@@ -369,14 +366,14 @@ Reply ApiRoutes::PostObservation(const HttpRequest& request) {
     if (!key) return Error(400, kUnknownLink);
     const EpochSeconds now = Now();
     if (!observationRate_.Admit(key->Text(), now)) {
-        return Error(429, "this item was reported too often; try again in a minute");
+        return Error(429, "这个商品报告得太频繁; 请一分钟后再试");
     }
     std::optional<ItemStatus> status = records_.ReadStatus(*key);
     if (!status) {
         if (std::optional<Reply> refused = RefuseEnrolment(request)) return std::move(*refused);
         if (records_.Enrol(*key, now)) answers_.Enrolled();
         status = records_.ReadStatus(*key);
-        if (!status) return Error(500, "the item was not kept");
+        if (!status) return Error(500, "商品没有保存");
     }
     observations_->RecordBrowserObservation(status->itemId, seen.observation, now);
     views_.ItemRecorded(*key);
@@ -400,17 +397,17 @@ Reply ApiRoutes::IssuePairingCode() {
 
 Reply ApiRoutes::Pair(const HttpRequest& request) {
     if (!IsExtensionOrigin(request.origin)) {
-        return Error(403, "only a browser extension pairs with the service");
+        return Error(403, "只有浏览器扩展能与本服务配对");
     }
     const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
     if (body.is_discarded() || !body.is_object() || body.size() != 1 || !body.contains("code") ||
         !body["code"].is_string()) {
-        return Error(400, "the body must be {\"code\": \"<the pairing code>\"}");
+        return Error(400, "请求体应为 {\"code\": \"<配对码>\"}");
     }
     if (!pairing_) return NoBrowserHelper();
     const std::optional<std::string> token =
         pairing_->Pair(std::string(request.origin), body["code"].get<std::string>(), Now());
-    if (!token) return Error(403, "the pairing code is wrong or has expired");
+    if (!token) return Error(403, "配对码不对或已过期");
     JsonWriter json;
     json.BeginObject().Key("token").String(*token).EndObject();
     return Json(200, json.Take());

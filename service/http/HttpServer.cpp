@@ -73,13 +73,13 @@ struct ReadRefusal {
 
 // The refusal of a request that could not be read, or nothing when the client just went away.
 std::optional<ReadRefusal> RefusalOf(const beast::error_code& error) {
-    if (error == http::error::header_limit) return ReadRefusal{431, "request header too large"};
+    if (error == http::error::header_limit) return ReadRefusal{431, "请求头太大"};
     if (error == http::error::body_limit || error == http::error::buffer_overflow) {
-        return ReadRefusal{413, "request too large"};
+        return ReadRefusal{413, "请求太大"};
     }
     if (error.category() == http::make_error_code(http::error::bad_target).category() &&
         error != http::error::end_of_stream && error != http::error::partial_message) {
-        return ReadRefusal{400, "malformed request"};
+        return ReadRefusal{400, "请求格式有误"};
     }
     return std::nullopt;
 }

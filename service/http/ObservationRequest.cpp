@@ -53,10 +53,10 @@ bool IsWebAddress(const std::string& text) {
 }  // namespace
 
 std::variant<ObservationRequest, ApiRefusal> ParseObservationRequest(std::string_view body) {
-    if (body.size() > kLargestApiBody) return ApiRefusal{413, "the body is larger than 64 KiB"};
+    if (body.size() > kLargestApiBody) return ApiRefusal{413, "请求体超过 64 KiB"};
     const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_discarded()) return Refusal("the body is not JSON");
-    if (!json.is_object()) return Refusal("the body must be a JSON object");
+    if (json.is_discarded()) return Refusal("请求体不是 JSON");
+    if (!json.is_object()) return Refusal("请求体应为 JSON 对象");
 
     ObservationRequest request;
     bool haveLink = false;
@@ -66,56 +66,55 @@ std::variant<ObservationRequest, ApiRefusal> ParseObservationRequest(std::string
     for (const auto& [name, value] : json.items()) {
         if (name == "link") {
             if (!value.is_string() || value.get_ref<const std::string&>().empty()) {
-                return Refusal("link must be the item page's address as text");
+                return Refusal("link 应为文本形式的商品页地址");
             }
             request.link = value.get<std::string>();
-            if (request.link.size() > kLongestLink) return Refusal("link is too long");
+            if (request.link.size() > kLongestLink) return Refusal("link 太长");
             haveLink = true;
         } else if (name == "title") {
-            if (!value.is_string()) return Refusal("title must be text");
+            if (!value.is_string()) return Refusal("title 应为文本");
             request.observation.title = value.get<std::string>();
             const std::optional<std::size_t> length = VisibleCodePoints(request.observation.title);
-            if (!length) return Refusal("title must be UTF-8 text without control characters");
+            if (!length) return Refusal("title 应为不含控制字符的 UTF-8 文本");
             if (*length == 0 ||
                 request.observation.title.find_first_not_of(' ') == std::string::npos) {
-                return Refusal("title is empty");
+                return Refusal("title 为空");
             }
-            if (*length > kLongestObservedTitle) return Refusal("title is too long");
+            if (*length > kLongestObservedTitle) return Refusal("title 太长");
             haveTitle = true;
         } else if (name == "price") {
             if (value.is_null()) continue;
-            if (!value.is_string()) return Refusal("price must be text like \"149.00\" or null");
+            if (!value.is_string()) return Refusal("price 应为 \"149.00\" 这样的文本或 null");
             priceText = value.get<std::string>();
         } else if (name == "in_stock") {
-            if (!value.is_boolean()) return Refusal("in_stock must be true or false");
+            if (!value.is_boolean()) return Refusal("in_stock 应为 true 或 false");
             request.observation.availability =
                 value.get<bool>() ? Availability::InStock : Availability::OutOfStock;
             haveStock = true;
         } else if (name == "picture") {
             if (value.is_null()) continue;
-            if (!value.is_string()) return Refusal("picture must be a web address or null");
+            if (!value.is_string()) return Refusal("picture 应为网址或 null");
             request.observation.imageUrl = value.get<std::string>();
             if (request.observation.imageUrl.size() > kLongestLink ||
                 !IsWebAddress(request.observation.imageUrl) ||
                 !VisibleCodePoints(request.observation.imageUrl) ||
                 request.observation.imageUrl.find(' ') != std::string::npos) {
-                return Refusal("picture must be an http or https address of at most 2048 bytes");
+                return Refusal("picture 应为至多 2048 字节的 http 或 https 地址");
             }
         } else {
-            return Refusal("unknown field \"" + name.substr(0, 64) + "\"");
+            return Refusal("未知字段 \"" + name.substr(0, 64) + "\"");
         }
     }
-    if (!haveLink) return Refusal("link is missing");
-    if (!haveTitle) return Refusal("title is missing");
-    if (!haveStock) return Refusal("in_stock is missing");
+    if (!haveLink) return Refusal("缺少 link");
+    if (!haveTitle) return Refusal("缺少 title");
+    if (!haveStock) return Refusal("缺少 in_stock");
     if (priceText) {
         request.observation.priceFen = ParsePriceFen(*priceText);
         if (!request.observation.priceFen) {
-            return Refusal("price is no plausible amount in yuan: \"" + priceText->substr(0, 32) +
-                           "\"");
+            return Refusal("price 不是可信的元金额: \"" + priceText->substr(0, 32) + "\"");
         }
     } else if (request.observation.availability == Availability::InStock) {
-        return Refusal("price is missing for an item in stock");
+        return Refusal("有货的商品缺少 price");
     }
     return request;
 }

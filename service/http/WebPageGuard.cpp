@@ -36,15 +36,13 @@ std::optional<std::string> WebPageGuard::Refusal(std::string_view host,
         const std::string named = HostOfHostHeader(host);
         if (!IsLoopbackName(named) &&
             std::find(ownHosts_.begin(), ownHosts_.end(), named) == ownHosts_.end()) {
-            return std::string(
-                "the Host header does not name this service; without a token only loopback "
-                "names are accepted");
+            return std::string("Host 头指的不是本服务; 没有令牌时只接受本机回环名称");
         }
     }
     // A browser that sends Origin sends exactly one form of it; so the comparison is exact.
     if (!origin.empty() && std::find(allowedOrigins_.begin(), allowedOrigins_.end(), origin) ==
                                allowedOrigins_.end()) {
-        return std::string("requests from web pages are not accepted (the Origin header)");
+        return std::string("不接受来自网页的请求 (Origin 头)");
     }
     return std::nullopt;
 }

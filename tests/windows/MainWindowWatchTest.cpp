@@ -85,7 +85,7 @@ class MainWindowWatchTest : public TrendLookupFixture {
             askedItemLink_ = req.get_param_value("link");
             if (!tracked_) {
                 res.status = 404;
-                res.set_content(R"({"error":"this item is not tracked"})", "application/json");
+                res.set_content(R"({"error":"没有跟踪这个商品"})", "application/json");
                 return;
             }
             const service::WatchView item = Watched();

@@ -16,8 +16,8 @@ PgAdvisoryLock::PgAdvisoryLock(PgConnection& connection, std::int64_t key,
     // Polling keeps the wait bounded by our clock rather than by server settings.
     while (!connection_.Exec("SELECT pg_try_advisory_lock($1)", {key_}).Bool(0, 0)) {
         if (Clock::now() >= deadline) {
-            throw PgError("timed out after " + std::to_string(wait.count()) +
-                          " ms waiting for advisory lock " + std::to_string(key_));
+            throw PgError("等待咨询锁 " + std::to_string(key_) + " 超过 " +
+                          std::to_string(wait.count()) + " 毫秒");
         }
         std::this_thread::sleep_for(kRetryPause);
     }

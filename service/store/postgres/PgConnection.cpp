@@ -43,7 +43,7 @@ PgConnection::PgConnection(const std::string& uri, PgLimits limits) : limits_(li
         connectTimeout.c_str(), "prixolo-service", "30", "10", "3", uri.c_str(), nullptr};
     connection_.reset(PQconnectdbParams(keys, values, /*expand_dbname=*/1));
     if (!connection_ || PQstatus(connection_.get()) != CONNECTION_OK) {
-        throw PgError("cannot connect to PostgreSQL: " + TrimmedError(connection_.get()));
+        throw PgError("无法连接 PostgreSQL: " + TrimmedError(connection_.get()));
     }
     PQsetNoticeProcessor(connection_.get(), IgnoreNotice, nullptr);
     ApplySessionSettings();
@@ -64,7 +64,7 @@ PgResult PgConnection::Exec(const std::string& sql, std::initializer_list<PgPara
 
 void PgConnection::RequireUsable() const {
     // An unanswered statement may still be in flight: nothing more goes out on this connection.
-    if (dropped_) throw PgError("PostgreSQL connection dropped after a statement went unanswered");
+    if (dropped_) throw PgError("一条语句没有得到回答, PostgreSQL 连接已断开");
 }
 
 PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& params) {
@@ -75,7 +75,7 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& 
         const std::optional<std::string>& value = param.Value();
         // libpq takes text parameters as C strings: an embedded NUL would silently cut the value.
         if (value && value->find('\0') != std::string::npos) {
-            throw PgError("a statement parameter contains a NUL byte");
+            throw PgError("语句参数含有 NUL 字节");
         }
         values.push_back(value ? value->c_str() : nullptr);
     }
@@ -106,7 +106,7 @@ void PgConnection::ExecScript(const std::string& sql) {
 
 PgResult PgConnection::Answer(int sent) {
     pg_conn* const connection = connection_.get();
-    if (sent == 0) throw PgError("PostgreSQL statement failed: " + TrimmedError(connection));
+    if (sent == 0) throw PgError("PostgreSQL 语句执行失败: " + TrimmedError(connection));
     const bool bounded = limits_.statement.count() > 0;
     const auto deadline =
         std::chrono::steady_clock::now() + limits_.statement + limits_.answerGrace;
@@ -119,7 +119,7 @@ PgResult PgConnection::Answer(int sent) {
         while (PQisBusy(connection)) {
             WaitForData(deadline, bounded);
             if (PQconsumeInput(connection) == 0) {
-                throw PgError("PostgreSQL connection lost: " + TrimmedError(connection));
+                throw PgError("与 PostgreSQL 的连接中断: " + TrimmedError(connection));
             }
         }
         Owned result(PQgetResult(connection), PQclear);
@@ -142,9 +142,9 @@ void PgConnection::WaitForData(std::chrono::steady_clock::time_point deadline, b
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 dropped_ = true;
-                throw PgError("PostgreSQL did not answer within " +
+                throw PgError("PostgreSQL 在 " +
                               std::to_string((limits_.statement + limits_.answerGrace).count()) +
-                              " ms; the connection is dropped");
+                              " 毫秒内没有回答, 连接已断开");
             }
             timeout = static_cast<int>(left.count());
         }
@@ -152,7 +152,7 @@ void PgConnection::WaitForData(std::chrono::steady_clock::time_point deadline, b
         const int ready = poll(&socket, 1, timeout);
         if (ready > 0) return;
         if (ready < 0 && errno != EINTR) {
-            throw PgError("cannot wait for PostgreSQL's answer: errno " + std::to_string(errno));
+            throw PgError("无法等待 PostgreSQL 的回答: errno " + std::to_string(errno));
         }
     }
 }
@@ -160,12 +160,13 @@ void PgConnection::WaitForData(std::chrono::steady_clock::time_point deadline, b
 PgResult PgConnection::Checked(pg_result* raw) const {
     PgResult result(raw);  // owns the answer from here on, also when it reports an error
     if (!raw) {
-        throw PgError("PostgreSQL statement failed: " + TrimmedError(connection_.get()));
+        throw PgError("PostgreSQL 语句执行失败: " + TrimmedError(connection_.get()));
     }
     const ExecStatusType status = PQresultStatus(raw);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const char* const sqlState = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
-        throw PgError(Trimmed(PQresultErrorMessage(raw)), sqlState ? sqlState : "");
+        throw PgError("PostgreSQL 拒绝了语句: " + Trimmed(PQresultErrorMessage(raw)),
+                      sqlState ? sqlState : "");
     }
     return result;
 }
@@ -183,7 +184,7 @@ void PgConnection::Reconnect() {
     prepared_.clear();  // prepared statements end with their session
     PQreset(connection_.get());
     if (PQstatus(connection_.get()) != CONNECTION_OK) {
-        throw PgError("cannot reconnect to PostgreSQL: " + TrimmedError(connection_.get()));
+        throw PgError("无法重新连接 PostgreSQL: " + TrimmedError(connection_.get()));
     }
     dropped_ = false;
     ApplySessionSettings();
@@ -193,7 +194,7 @@ int PgConnection::Socket() const { return PQsocket(connection_.get()); }
 
 std::vector<std::string> PgConnection::TakeNotifications(const std::string& channel) {
     if (PQconsumeInput(connection_.get()) == 0 || !IsOpen()) {
-        throw PgError("PostgreSQL connection lost: " + TrimmedError(connection_.get()));
+        throw PgError("与 PostgreSQL 的连接中断: " + TrimmedError(connection_.get()));
     }
     std::vector<std::string> payloads;
     while (PGnotify* const notification = PQnotifies(connection_.get())) {

@@ -28,8 +28,8 @@ PgConnectionPool::Lease PgConnectionPool::Acquire() {
     const bool available = returned_.wait_for(lock, acquireWait_,
                                               [this] { return !idle_.empty() || opened_ < size_; });
     if (!available) {
-        throw PgError("no PostgreSQL connection free after " +
-                      std::to_string(acquireWait_.count()) + " ms");
+        throw PgError("等待 " + std::to_string(acquireWait_.count()) +
+                      " 毫秒后仍没有空闲的 PostgreSQL 连接");
     }
     if (!idle_.empty()) {
         std::unique_ptr<PgConnection> connection = std::move(idle_.back());

@@ -27,8 +27,8 @@ std::int64_t PgResult::AffectedRows() const {
 
 void PgResult::CheckCell(int row, int column) const {
     if (row < 0 || row >= Rows() || column < 0 || column >= Columns()) {
-        throw PgError("no cell at row " + std::to_string(row) + ", column " +
-                      std::to_string(column));
+        throw PgError("结果中没有第 " + std::to_string(row) + " 行第 " + std::to_string(column) +
+                      " 列");
     }
 }
 
@@ -46,8 +46,7 @@ std::string PgResult::Text(int row, int column) const {
 std::int64_t PgResult::Int64(int row, int column) const {
     const std::optional<std::int64_t> value = OptionalInt64(row, column);
     if (!value) {
-        throw PgError(std::string("column ") + PQfname(result_.get(), column) +
-                      " is NULL where a number was expected");
+        throw PgError(std::string("列 ") + PQfname(result_.get(), column) + " 应为数字, 却是 NULL");
     }
     return *value;
 }
@@ -60,8 +59,8 @@ std::optional<std::int64_t> PgResult::OptionalInt64(int row, int column) const {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) {
-        throw PgError(std::string("column ") + PQfname(result_.get(), column) + " holds \"" + text +
-                      "\" where a 64-bit integer was expected");
+        throw PgError(std::string("列 ") + PQfname(result_.get(), column) +
+                      " 应为 64 位整数, 却是 \"" + text + "\"");
     }
     return value;
 }
@@ -81,9 +80,8 @@ std::vector<std::optional<std::int64_t>> PgResult::Int64Array(int row, int colum
     const char* const text = PQgetvalue(result_.get(), row, column);
     const char* const end = text + PQgetlength(result_.get(), row, column);
     const auto malformed = [&] {
-        return PgError(std::string("column ") + PQfname(result_.get(), column) + " holds \"" +
-                       std::string(text, end) +
-                       "\" where an array of 64-bit integers was expected");
+        return PgError(std::string("列 ") + PQfname(result_.get(), column) +
+                       " 应为 64 位整数的数组, 却是 \"" + std::string(text, end) + "\"");
     };
     if (end - text < 2 || *text != '{' || end[-1] != '}') throw malformed();
     std::vector<std::optional<std::int64_t>> values;
@@ -113,8 +111,8 @@ bool PgResult::Bool(int row, int column) const {
     if (text == "f") {
         return false;
     }
-    throw PgError(std::string("column ") + PQfname(result_.get(), column) + " holds \"" + text +
-                  "\" where a boolean was expected");
+    throw PgError(std::string("列 ") + PQfname(result_.get(), column) + " 应为布尔值, 却是 \"" +
+                  text + "\"");
 }
 
 }  // namespace prixolo::service

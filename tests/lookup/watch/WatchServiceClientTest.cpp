@@ -319,7 +319,7 @@ TEST_F(WatchServiceClientTest, FindsAnItemByItsLinkWatchedOrNot) {
             res.set_content(R"({"error":"不认识的链接"})", "application/json");
         } else {
             res.status = 404;
-            res.set_content(R"({"error":"this item is not tracked"})", "application/json");
+            res.set_content(R"({"error":"没有跟踪这个商品"})", "application/json");
         }
     });
     server_.Start();

@@ -324,22 +324,22 @@ TEST_F(ApiRoutesTest, AClaimWithABadBodyIsRefusedAndMarksNothing) {
         std::string body;
         std::string says;
     } cases[] = {
-        {"", "not JSON"},
-        {"{\"ids\":[1", "not JSON"},
-        {"[1]", "JSON object"},
-        {"{}", "ids is missing"},
-        {R"({"ids":[1],"by":"program"})", "unknown field \"by\""},
-        {R"({"ids":1})", "ids must be a list"},
-        {R"({"ids":null})", "ids must be a list"},
-        {R"({"ids":[0]})", "ids must be a list"},
-        {R"({"ids":[-3]})", "ids must be a list"},
-        {R"({"ids":[1.5]})", "ids must be a list"},
-        {R"({"ids":["1"]})", "ids must be a list"},
-        {R"({"ids":[true]})", "ids must be a list"},
-        {R"({"ids":[18446744073709551615]})", "ids must be a list"},
-        {R"({"ids":[1e3]})", "ids must be a list"},
-        {"{\"ids\":[" + std::to_string(id) + ",0]}", "ids must be a list"},
-        {listOf101, "at most 100"},
+        {"", "不是 JSON"},
+        {"{\"ids\":[1", "不是 JSON"},
+        {"[1]", "JSON 对象"},
+        {"{}", "缺少 ids"},
+        {R"({"ids":[1],"by":"program"})", "未知字段 \"by\""},
+        {R"({"ids":1})", "ids 应为至多"},
+        {R"({"ids":null})", "ids 应为至多"},
+        {R"({"ids":[0]})", "ids 应为至多"},
+        {R"({"ids":[-3]})", "ids 应为至多"},
+        {R"({"ids":[1.5]})", "ids 应为至多"},
+        {R"({"ids":["1"]})", "ids 应为至多"},
+        {R"({"ids":[true]})", "ids 应为至多"},
+        {R"({"ids":[18446744073709551615]})", "ids 应为至多"},
+        {R"({"ids":[1e3]})", "ids 应为至多"},
+        {"{\"ids\":[" + std::to_string(id) + ",0]}", "ids 应为至多"},
+        {listOf101, "至多 100 个"},
     };
     for (const auto& c : cases) {
         const Reply reply = Call("POST", "/api/v1/alerts/shown", c.body);

@@ -181,7 +181,7 @@ TEST(PgConnectionTest, UnreachableOrRefusedServerFailsWithinItsBound) {
             PgConnection connection(badUri, PgLimits{2s, 1000ms});
             ADD_FAILURE() << "connected to " << badUri;
         } catch (const PgError& error) {
-            EXPECT_NE(std::string(error.what()).find("cannot connect"), std::string::npos)
+            EXPECT_NE(std::string(error.what()).find("无法连接 PostgreSQL"), std::string::npos)
                 << error.what();
             EXPECT_EQ(std::string(error.what()).find("not-the-password"), std::string::npos);
         }
@@ -215,8 +215,7 @@ TEST_F(PgLayerTest, AStatementLeftUnansweredFailsWithinItsBoundAndTheConnectionI
         connection.Exec("SELECT $1::int", {2});
         ADD_FAILURE() << "a statement through a dead path was answered";
     } catch (const PgError& error) {
-        EXPECT_NE(std::string(error.what()).find("did not answer within 1500 ms"),
-                  std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("在 1500 毫秒内没有回答"), std::string::npos)
             << error.what();
     }
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -228,7 +227,7 @@ TEST_F(PgLayerTest, AStatementLeftUnansweredFailsWithinItsBoundAndTheConnectionI
         connection.Exec("SELECT 4");
         ADD_FAILURE() << "a dropped connection took another statement";
     } catch (const PgError& error) {
-        EXPECT_NE(std::string(error.what()).find("dropped"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("连接已断开"), std::string::npos) << error.what();
     }
     connection.Reconnect();  // a new connection goes through
     EXPECT_TRUE(connection.IsOpen());

@@ -399,18 +399,18 @@ TEST_F(AlertWatcherTest, AFailedClaimShowsThemAll) {
         {"the service's own 404",
          [](httplib::Response& res) {
              res.status = 404;
-             res.set_content(R"({"error":"no such endpoint"})", "application/json");
+             res.set_content(R"({"error":"没有这个接口"})", "application/json");
          }},
         {"method not allowed",
          [](httplib::Response& res) {
              res.status = 405;
-             res.set_content(R"({"error":"method not allowed here; allowed: GET, HEAD"})",
+             res.set_content(R"({"error":"此处不允许该方法; 允许: GET, HEAD"})",
                              "application/json");
          }},
         {"store failure",
          [](httplib::Response& res) {
              res.status = 500;
-             res.set_content(R"({"error":"internal error"})", "application/json");
+             res.set_content(R"({"error":"内部错误"})", "application/json");
          }},
         {"no answer in time",
          [](httplib::Response& res) {
