@@ -99,6 +99,23 @@ class SponsorWindowTest : public ::testing::Test {
 
     // Shows the sponsor window over the local sponsor page and waits for the page to load.
     SponsorBrowser& ShowSponsorWindow(const std::string& page) {
+        SponsorBrowser& browser = ShowSponsorWindowWithoutWaiting(page);
+        QSignalSpy loaded(&browser.Widget(), SIGNAL(loadFinished(bool)));
+        if (!loaded.wait(kWaitMs)) throw std::runtime_error("the sponsor page did not load");
+        return browser;
+    }
+
+    // The same, but under Wine, whose control never completes a document, it waits only until
+    // the page has been asked for.
+    SponsorBrowser& ShowSponsorWindowAsFarAsItGoes(const std::string& page) {
+        if (!RunningUnderWine()) return ShowSponsorWindow(page);
+        SponsorBrowser& browser = ShowSponsorWindowWithoutWaiting(page);
+        if (!QTest::qWaitFor([this] { return site_.PageReads() > 0; }, kWaitMs))
+            throw std::runtime_error("the sponsor page was not asked for");
+        return browser;
+    }
+
+    SponsorBrowser& ShowSponsorWindowWithoutWaiting(const std::string& page) {
         site_.SetPage(page);
         form_ = std::make_unique<SponsorWindow>(site_.Host());
         mainWindow_->UseSponsorWindow(form_.get());
@@ -106,23 +123,6 @@ class SponsorWindowTest : public ::testing::Test {
         form_->show();
         SponsorBrowser* browser = form_->Browser();
         if (!browser) throw std::runtime_error("no browser after showing the sponsor window");
-        QSignalSpy loaded(&browser->Widget(), SIGNAL(loadFinished(bool)));
-        if (!loaded.wait(kWaitMs)) throw std::runtime_error("the sponsor page did not load");
-        return *browser;
-    }
-
-    // Shows the sponsor window and waits until its page has loaded or, under Wine, whose control
-    // never completes a document, until the page has been asked for.
-    SponsorBrowser& ShowSponsorWindowAsFarAsItGoes(const std::string& page) {
-        if (!RunningUnderWine()) return ShowSponsorWindow(page);
-        site_.SetPage(page);
-        form_ = std::make_unique<SponsorWindow>(site_.Host());
-        mainWindow_->UseSponsorWindow(form_.get());
-        form_->show();
-        SponsorBrowser* browser = form_->Browser();
-        if (!browser) throw std::runtime_error("no browser after showing the sponsor window");
-        if (!QTest::qWaitFor([this] { return site_.PageReads() > 0; }, kWaitMs))
-            throw std::runtime_error("the sponsor page was not asked for");
         return *browser;
     }
 
