@@ -4,9 +4,15 @@
 # shortcut, the entry in the list of installed programs, the service enabled in the Startup
 # folder and running; then uninstalls silently and compares the prefix's files and registry with
 # those before the install (the user's price history in %LOCALAPPDATA%\Prixolo, kept by a silent
-# uninstall, aside). Wine is stopped on every way out.
+# uninstall, aside). Between the two, tests/windows/e2e/installed_lookup.sh looks an item up with
+# the installed program and service on an Xvfb display of this script's own. Everything runs in
+# a network namespace of its own (as root), so the service's fixed 127.0.0.1:18080 is free
+# whatever else runs on this machine; without one the lookup is skipped with the reason. Wine
+# and the display are stopped on every way out.
 #
 #   scripts/windows-package-check.sh [i686|x86_64]     (after scripts/windows-package.sh)
+#
+# PRIXOLO_INSTALLED_SCREENSHOT=FILE.png keeps a picture of the window after the lookup.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:-i686}
@@ -16,12 +22,17 @@ setup=$PWD/build-windows-$arch/Prixolo-$version-$arch-setup.exe
     echo "windows-package-check: no $setup; run scripts/windows-package.sh $arch" >&2
     exit 1
 }
+if [[ -z ${PRIXOLO_IN_OWN_NETWORK:-} ]] && unshare -n true 2>/dev/null; then
+    PRIXOLO_IN_OWN_NETWORK=1 exec unshare -n bash "$0" "$@"
+fi
+[[ -n ${PRIXOLO_IN_OWN_NETWORK:-} ]] && ip link set lo up
 work=$PWD/build-windows-$arch/package-check
 rm -rf "$work"
 mkdir -p "$work"
 export LC_ALL=C.UTF-8 WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 [[ $arch == i686 ]] && export WINEARCH=win32 || export WINEARCH=win64
-trap 'timeout 30 wineserver -k >/dev/null 2>&1 || true' EXIT
+source scripts/xvfb-display.sh
+trap 'timeout 30 wineserver -k >/dev/null 2>&1 || true; stop_xvfb' EXIT
 
 failures=0
 check() {
@@ -43,6 +54,7 @@ snapshot() {
     cat "$WINEPREFIX"/*.reg | grep -i prixolo | sort >"$1.registry" || true
 }
 
+[[ -n ${PRIXOLO_IN_OWN_NETWORK:-} ]] && start_xvfb
 timeout 120 wineboot -i >/dev/null 2>&1
 timeout 30 wineserver -w || true
 snapshot "$work/before"
@@ -54,7 +66,9 @@ local_app=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Local | head -n 1)
 installed=$(ls -d "$local_app/Programs/Prixolo" "$WINEPREFIX/drive_c/Program Files/Prixolo" 2>/dev/null | head -n 1 || true)
 check "the program is installed (per user, or for all users as administrator)" test -f "$installed/prixolo.exe"
 check "the service and its rules beside it" test -f "$installed/prixolo-service.exe" -a -f "$installed/shops.toml"
-check "the Start-menu shortcut" bash -c "ls '$WINEPREFIX'/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Prixolo.lnk '$WINEPREFIX'/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Prixolo.lnk 2>/dev/null | grep -q ."
+start_menu_link=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Prixolo.lnk \
+    "$WINEPREFIX"/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Prixolo.lnk 2>/dev/null | head -n 1 || true)
+check "the Start-menu shortcut" test -n "$start_menu_link"
 check "the service's Startup shortcut" bash -c "find '$WINEPREFIX/drive_c/users' -ipath '*/Programs/Startup/*.lnk' | grep -q ."
 # The registry as the running wineserver holds it (its files are written later).
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Prixolo'
@@ -67,6 +81,13 @@ for value in DisplayName DisplayVersion Publisher DisplayIcon EstimatedSize Unin
 done
 check "the service runs after the install" \
     bash -c "timeout 60 wine '$installed/prixolo-service.exe' status >'$work/status.txt' 2>&1 </dev/null"
+if [[ -n ${PRIXOLO_IN_OWN_NETWORK:-} && -n $start_menu_link ]]; then
+    check "a lookup through the installed service, the program started from the Start-menu shortcut" \
+        env PRIXOLO_INSTALL_STARTED_NS="$started" bash tests/windows/e2e/installed_lookup.sh \
+        "$installed" "$start_menu_link" "$work/lookup" ${PRIXOLO_INSTALLED_SCREENSHOT:+"$PRIXOLO_INSTALLED_SCREENSHOT"}
+else
+    echo "windows-package-check: SKIPPED the installed lookup: it needs a network namespace of its own (root) for the price host 127.0.0.1:18080"
+fi
 check "the silent uninstall ends" timeout 180 wine "$installed/uninstall.exe" /S
 # The uninstaller runs from a copy in the temporary folder; wait for it.
 timeout 120 wineserver -w || true

@@ -21,30 +21,16 @@ export WINEPREFIX=$PWD/$build/wine
 export USER=张三 LOGNAME=张三
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;winemenubuilder.exe=d"
-display_dir=$(mktemp -d)
-xvfb_pid=
+source scripts/xvfb-display.sh
 stop_all() {
     # Every Wine process of the prefix, then the display.
     timeout 20 wineserver -k 2>/dev/null || true
     timeout 20 wineserver -w 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$display_dir"
+    stop_xvfb
 }
 trap stop_all EXIT
-
 # A display of our own; its screen is also a file (XWD) the end-to-end case reads pixels from.
-for n in $(seq 90 130); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -fbdir "$display_dir" -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$n ]]; then
-        export DISPLAY=:$n PRIXOLO_SCREEN_FILE=$display_dir/Xvfb_screen0
-        break
-    fi
-    xvfb_pid=
-done
-[[ -n $xvfb_pid ]] || { echo "no free X display for Xvfb" >&2; exit 1; }
+start_xvfb
 
 rm -rf "$WINEPREFIX"
 timeout 180 wineboot -i >/dev/null 2>&1

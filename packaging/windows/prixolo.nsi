@@ -98,6 +98,10 @@ Section "Uninstall"
     Delete "$DESKTOP\Prixolo.lnk"
     RMDir /r "$INSTDIR"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+    ; The program's own settings (window sizes, which alerts were seen) go with it; the watch
+    ; list and the prices are the service's, in the price history below.
+    DeleteRegKey HKCU "Software\prixolo\prixolo"
+    DeleteRegKey /ifempty HKCU "Software\prixolo"
     ; The price history is the user's: kept unless they say so (a silent uninstall keeps it).
     IfFileExists "$LOCALAPPDATA\Prixolo\*.*" 0 done
         MessageBox MB_YESNO|MB_ICONQUESTION "是否同时删除价格历史 ($LOCALAPPDATA\Prixolo)?" /SD IDNO IDNO done

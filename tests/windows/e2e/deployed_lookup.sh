@@ -41,7 +41,7 @@ trap cleanup EXIT
 fail() {
     echo "FAILED: $*" >&2
     # The screen as it was, for a look afterwards.
-    python3 "$here/screen.py" png "$PRIXOLO_SCREEN_FILE" 0 0 1024 768 "$folder.failed.png" || true
+    save_screen "$folder.failed.png"
     echo "the screen: $folder.failed.png" >&2
     echo "--- requests:" >&2
     cat "$work/requests.log" >&2 2>/dev/null || true
@@ -49,17 +49,7 @@ fail() {
     tail -n 20 "$work/program.log" >&2 2>/dev/null || true
     exit 1
 }
-# Polls a condition every 0.2 s for at most the given seconds.
-wait_for() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 5))
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
+source "$here/main_window.sh"
 
 program_dir="$work/张三的工具/Prixolo"
 mkdir -p "$(dirname "$program_dir")"
@@ -77,21 +67,9 @@ timeout 180 wineboot -i >/dev/null 2>&1 || fail "the Wine prefix could not be ma
 # Wine finds the program's DLLs beside it only: no WINEPATH, as on a user's Windows.
 (cd "$program_dir" && exec env -u WINEPATH wine ./prixolo.exe) >"$work/program.log" 2>&1 &
 program_pid=$!
-window=$(timeout 90 xdotool search --sync --onlyvisible --name '^PrixoloV0\.0\.2$' | head -n 1) ||
-    fail "the main window did not come up"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# Without a window manager Wine draws the frame itself: the client area of 653 by 310 sits at
-# the bottom, centred.
-left=$((X + (WIDTH - 653) / 2))
-top=$((Y + HEIGHT - 310 - (WIDTH - 653) / 2))
-memo=("$((left + 266))" "$((top + 53))" 262 227)
-ink() { python3 "$here/screen.py" count "$PRIXOLO_SCREEN_FILE" "${memo[@]}"; }
+find_main_window
 before=$(ink)
-
-xdotool mousemove --sync "$((left + 64 + 200))" "$((top + 8 + 10))" click 1
-sleep 0.5
-xdotool type --delay 30 'https://item.jd.com/100012043978.html'
-xdotool mousemove --sync "$((left + 546 + 37))" "$((top + 244 + 12))" click 1
+type_link_and_query 'https://item.jd.com/100012043978.html'
 
 wait_for 30 grep -q 'GET /ext/productLinkSearch?group=items,prices&link=http://item.jd.com/100012043978.html&_=' \
     "$work/requests.log" || fail "the query did not reach the stand-in service"
@@ -101,6 +79,6 @@ wait_for 20 drawn || fail "no price lines drawn in the price list ($(ink) ink pi
 wait_for 10 test -s "$program_dir/pic.PNG" || fail "no pic.PNG beside the program in $program_dir"
 if [[ -n $screenshot ]]; then
     sleep 1
-    python3 "$here/screen.py" png "$PRIXOLO_SCREEN_FILE" "$X" "$Y" "$WIDTH" "$HEIGHT" "$screenshot"
+    save_window "$screenshot"
 fi
 echo "looked up: $(grep -c productLinkSearch "$work/requests.log") query, ink $before -> $(ink)"

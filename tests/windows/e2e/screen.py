@@ -34,8 +34,9 @@ def pixels(path, x, y, w, h):
 
 def is_ink(rgb):
     r, g, b = rgb
-    # Text: dark, or clearly coloured (rises in red, falls in green).
-    return max(r, g, b) < 110 or max(r, g, b) - min(r, g, b) > 80
+    # Text: dark, or clearly coloured (rises in red, falls in green). Where Wine smooths the
+    # font, the strokes of small text are mid-grey.
+    return max(r, g, b) < 160 or max(r, g, b) - min(r, g, b) > 80
 
 
 def write_png(path, rows, w, h):
