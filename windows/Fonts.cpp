@@ -10,8 +10,13 @@ namespace prixolo {
 void MakeTahomaAvailable() {
     const QString family = QStringLiteral("Tahoma");
     if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) return;
-    for (const char* file :
-         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+    for (const char* file : {
+#ifdef _WIN32
+             // Under Wine the machine's own files are on drive Z:; a path without a drive
+             // would name the current drive, C: for a program started from the Start menu.
+             "Z:/usr/share/wine/fonts/tahoma.ttf", "Z:/usr/share/wine/fonts/tahomabd.ttf",
+#endif
+             "/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
         QFontDatabase::addApplicationFont(QString::fromLatin1(file));
 }
 
