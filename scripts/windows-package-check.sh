@@ -23,7 +23,7 @@ setup=$PWD/build-windows-$arch/Prixolo-$version-$arch-setup.exe
     exit 1
 }
 if [[ -z ${PRIXOLO_IN_OWN_NETWORK:-} ]] && unshare -n true 2>/dev/null; then
-    PRIXOLO_IN_OWN_NETWORK=1 exec unshare -n bash "$0" "$@"
+    PRIXOLO_IN_OWN_NETWORK=1 exec unshare -n bash "$PWD/scripts/windows-package-check.sh" "$@"
 fi
 [[ -n ${PRIXOLO_IN_OWN_NETWORK:-} ]] && ip link set lo up
 work=$PWD/build-windows-$arch/package-check

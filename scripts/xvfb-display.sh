@@ -1,4 +1,5 @@
-# Sourced by the scripts that run Windows windows under Wine: start_xvfb starts an Xvfb display
+# shellcheck shell=bash
+# Sourced by the scripts that show Windows programs under Wine: start_xvfb starts an Xvfb display
 # of their own on the first free number from 90 and exports DISPLAY and PRIXOLO_SCREEN_FILE, the
 # screen as a file (XWD) the end-to-end cases read pixels from; stop_xvfb stops it again. The
 # caller calls stop_xvfb from its exit trap.

@@ -26,7 +26,7 @@ link=https://item.jd.com/3888216.html
 service=$installed/prixolo-service.exe
 mkdir -p "$work"
 
-shop_pid= program_pid=
+shop_pid="" program_pid=""
 cleanup() {
     [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
     [[ -n $shop_pid ]] && kill "$shop_pid" 2>/dev/null || true

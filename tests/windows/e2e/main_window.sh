@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the Windows end-to-end cases: bounded waits, and the program's main window on the
 # Xvfb display driven with xdotool and read by the pixels of the screen file
 # (PRIXOLO_SCREEN_FILE). Needs `here`, the folder of this file, and a `fail` function.
