@@ -4,10 +4,11 @@ it gets to a log file, so the case can see the query arrive.
 
     python3 stand_in_service.py HOST PORT LOG_FILE
 """
-import http.server
 import struct
 import sys
 import zlib
+
+from logged_server import serve
 
 
 def png(width, height, rgb):
@@ -32,27 +33,12 @@ record = ('{"Title":"%s","Price":"2699.00",'
           '"LargeImageUrl":"http:\\/\\/%s:%d\\/img\\/item.png","x":1}' % (title, host, port)).encode()
 
 
-class Service(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        with open(log_file, "a", encoding="utf-8") as log:
-            log.write(self.requestline + "\n")
-        if self.path.startswith("/ext/productLinkSearch"):
-            body, kind = record, "application/json"
-        elif self.path == "/img/item.png":
-            body, kind = picture, "image/png"
-        else:
-            self.send_response(404)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-            return
-        self.send_response(200)
-        self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
+def answer(path):
+    if path.startswith("/ext/productLinkSearch"):
+        return record, "application/json"
+    if path == "/img/item.png":
+        return picture, "image/png"
+    return None
 
 
-http.server.ThreadingHTTPServer((host, port), Service).serve_forever()
+serve(host, port, log_file, answer)
