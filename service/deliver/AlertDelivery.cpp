@@ -11,8 +11,7 @@ AlertDelivery::AlertDelivery(DeliveryQueue& store,
     std::set<std::string> names;
     for (const auto& channel : channels_) {
         if (!names.insert(channel->Identity()).second) {
-            throw std::invalid_argument("notification channel \"" + channel->Identity() +
-                                        "\" is given twice");
+            throw std::invalid_argument("通知渠道 \"" + channel->Identity() + "\" 给出了两次");
         }
         workers_.push_back(std::make_unique<ChannelWorker>(store_, *channel, clock, settings, log));
     }

@@ -42,12 +42,11 @@ std::string SessionBusAddress() {
 }
 
 std::string NoAnswerWithin(long long limitMs) {
-    return "the desktop's notification service did not answer within " + std::to_string(limitMs) +
-           " ms";
+    return "桌面的通知服务在 " + std::to_string(limitMs) + " 毫秒内没有回答";
 }
 
 std::string MessageOf(GError* error) {
-    std::string message = error ? error->message : "unknown error";
+    std::string message = error ? error->message : "未知错误";
     if (error) g_error_free(error);
     return message;
 }
@@ -115,7 +114,7 @@ class DesktopChannel::Session {
         }
         const std::string address = SessionBusAddress();
         if (address.empty()) {
-            attempt->End(DeliveryOutcome::Failed("no desktop session: no session bus"));
+            attempt->End(DeliveryOutcome::Failed("没有桌面会话: 没有会话总线"));
             return;
         }
         ++inFlight_;
@@ -172,8 +171,7 @@ class DesktopChannel::Session {
         GError* error = nullptr;
         GDBusConnection* connection = g_dbus_connection_new_for_address_finish(result, &error);
         if (!connection) {
-            pending->attempt->End(
-                DeliveryOutcome::Failed("no desktop session: " + MessageOf(error)));
+            pending->attempt->End(DeliveryOutcome::Failed("没有桌面会话: " + MessageOf(error)));
             return;
         }
         if (session.connection_) {
@@ -231,9 +229,9 @@ class DesktopChannel::Session {
             // The bus's own time-out is the attempt's: said alike whichever ends first.
             const bool late = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
             const std::string why = MessageOf(error);
-            pending->attempt->End(DeliveryOutcome::Failed(
-                late ? NoAnswerWithin(pending->attempt->limitMs)
-                     : "the desktop's notification service did not show it: " + why));
+            pending->attempt->End(
+                DeliveryOutcome::Failed(late ? NoAnswerWithin(pending->attempt->limitMs)
+                                             : "桌面的通知服务没有显示它: " + why));
             return;
         }
         guint32 id = 0;
@@ -300,7 +298,7 @@ DeliveryOutcome DesktopChannel::Deliver(const AlertNotice& alert) {
         if (stopping || now >= deadline) {
             lock.unlock();
             g_cancellable_cancel(attempt->cancellable);
-            return DeliveryOutcome::Failed(stopping ? "cut short by the stop"
+            return DeliveryOutcome::Failed(stopping ? "因停止而中断"
                                                     : NoAnswerWithin(attemptLimit_.count()));
         }
         attempt->ended.wait_for(

@@ -14,14 +14,13 @@ std::size_t DiscardBody(char*, std::size_t size, std::size_t count, void*) { ret
 DeliveryOutcome PostOnce(const HttpPostRequest& request, std::chrono::milliseconds limit,
                          const std::atomic<bool>* cancel) {
     CurlPtr<CURL> curl(curl_easy_init());
-    if (!curl) return DeliveryOutcome::Failed("libcurl could not start a request");
+    if (!curl) return DeliveryOutcome::Failed("libcurl 无法开始请求");
     CurlPtr<curl_slist> headers;
     for (const auto& [name, value] : request.headers) {
-        if (!AppendLine(headers, name + ": " + value))
-            return DeliveryOutcome::Failed("out of memory");
+        if (!AppendLine(headers, name + ": " + value)) return DeliveryOutcome::Failed("内存不足");
     }
     // No "Expect: 100-continue" round trip for small bodies.
-    if (!AppendLine(headers, "Expect:")) return DeliveryOutcome::Failed("out of memory");
+    if (!AppendLine(headers, "Expect:")) return DeliveryOutcome::Failed("内存不足");
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -42,7 +41,7 @@ DeliveryOutcome PostOnce(const HttpPostRequest& request, std::chrono::millisecon
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
-        return DeliveryOutcome::Failed("the receiver answered HTTP " + std::to_string(status));
+        return DeliveryOutcome::Failed("接收方回答了 HTTP " + std::to_string(status));
     }
     return DeliveryOutcome::Delivered();
 }

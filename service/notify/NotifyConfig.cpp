@@ -31,27 +31,26 @@ struct ChannelFields {
 std::optional<std::string> Single(const ChannelFields& fields, const std::string& key) {
     const auto found = fields.values.find(key);
     if (found == fields.values.end()) return std::nullopt;
-    if (found->second.size() != 1) Refuse(fields, "\"" + key + "\" takes one value");
+    if (found->second.size() != 1) Refuse(fields, "\"" + key + "\" 只取一个值");
     return found->second.front();
 }
 
 std::string Required(const ChannelFields& fields, const std::string& key) {
     const auto value = Single(fields, key);
-    if (!value || value->empty()) Refuse(fields, "\"" + key + "\" is missing");
+    if (!value || value->empty()) Refuse(fields, "缺少 \"" + key + "\"");
     return *value;
 }
 
 void OnlyKnownKeys(const ChannelFields& fields, const std::vector<std::string>& known) {
     for (const auto& [key, values] : fields.values) {
         if (key == "token" || key == "password" || key == "user") {
-            Refuse(fields, "\"" + key +
-                               "\" is not taken here: secrets come from a file (token_file, "
-                               "credentials_file)");
+            Refuse(fields,
+                   "这里不接受 \"" + key + "\": 机密只从文件读取 (token_file, credentials_file)");
         }
         if (std::find(known.begin(), known.end(), key) == known.end()) {
             std::string list;
             for (const std::string& name : known) list += (list.empty() ? "" : ", ") + name;
-            Refuse(fields, "unknown key \"" + key + "\" (known: " + list + ")");
+            Refuse(fields, "未知的键 \"" + key + "\" (可用: " + list + ")");
         }
     }
 }
@@ -64,8 +63,8 @@ struct UrlParts {
 // The URL's scheme and host, when libcurl reads it as a URL with a host.
 UrlParts PartsOf(const ChannelFields& fields, const std::string& url) {
     const std::optional<UrlAuthority> parsed = ParseUrlAuthority(url);
-    if (!parsed) Refuse(fields, "\"url\" is not a URL: " + url);
-    if (parsed->host.empty()) Refuse(fields, "\"url\" has no host: " + url);
+    if (!parsed) Refuse(fields, "\"url\" 不是 URL: " + url);
+    if (parsed->host.empty()) Refuse(fields, "\"url\" 没有主机: " + url);
     return {parsed->scheme, parsed->host};
 }
 
@@ -75,7 +74,7 @@ std::string ReadWholeFile(const ChannelFields& fields, const std::string& key,
     try {
         return ReadSecretFile(path, kLargestSecretFile);
     } catch (const SecretFileError& error) {
-        Refuse(fields, "cannot read the " + key + " \"" + path + "\": " + error.what());
+        Refuse(fields, "无法读取 " + key + " \"" + path + "\": " + error.what());
     }
 }
 
@@ -107,7 +106,7 @@ bool Flag(const ChannelFields& fields, const std::string& key, bool otherwise) {
     if (!value) return otherwise;
     if (*value == "true") return true;
     if (*value == "false") return false;
-    Refuse(fields, "\"" + key + "\" must be true or false, not \"" + *value + "\"");
+    Refuse(fields, "\"" + key + "\" 应为 true 或 false, 而不是 \"" + *value + "\"");
 }
 
 WebhookSettings WebhookFrom(const ChannelFields& fields) {
@@ -116,7 +115,7 @@ WebhookSettings WebhookFrom(const ChannelFields& fields) {
     settings.url = Required(fields, "url");
     const UrlParts url = PartsOf(fields, settings.url);
     if (url.scheme != "http" && url.scheme != "https") {
-        Refuse(fields, "a webhook URL is http:// or https://, not " + url.scheme + "://");
+        Refuse(fields, "webhook 的 URL 应为 http:// 或 https://, 而不是 " + url.scheme + "://");
     }
     const std::string format = Single(fields, "format").value_or("json");
     if (format == "json") {
@@ -126,24 +125,23 @@ WebhookSettings WebhookFrom(const ChannelFields& fields) {
     } else if (format == "gotify") {
         settings.format = WebhookFormat::Gotify;
     } else {
-        Refuse(fields, "\"format\" is json, ntfy or gotify, not \"" + format + "\"");
+        Refuse(fields, "\"format\" 应为 json, ntfy 或 gotify, 而不是 \"" + format + "\"");
     }
     if (const auto tokenFile = Single(fields, "token_file")) {
         const std::vector<std::string> lines =
             Lines(ReadWholeFile(fields, "token_file", *tokenFile));
         if (lines.size() != 1) {
-            Refuse(fields, "the token_file \"" + *tokenFile + "\" must hold one line, the token");
+            Refuse(fields, "token_file \"" + *tokenFile + "\" 应只有一行, 即令牌");
         }
         settings.token = lines.front();
         settings.tokenFile = *tokenFile;
     }
     if (settings.format == WebhookFormat::Gotify && settings.token.empty()) {
-        Refuse(fields, "a gotify webhook needs the application token in a token_file");
+        Refuse(fields, "gotify 的 webhook 需要在 token_file 中给出应用令牌");
     }
     // As with mail: a secret in clear only ever stays on this machine.
     if (!settings.token.empty() && url.scheme == "http" && !IsLoopbackName(url.host)) {
-        Refuse(fields,
-               "a token goes over plain http:// only to a receiver on this machine; use https://");
+        Refuse(fields, "令牌只能经明文 http:// 发给本机上的接收方; 请用 https://");
     }
     return settings;
 }
@@ -154,29 +152,29 @@ SmtpSettings SmtpFrom(const ChannelFields& fields) {
     settings.url = Required(fields, "url");
     const UrlParts url = PartsOf(fields, settings.url);
     if (url.scheme != "smtp" && url.scheme != "smtps") {
-        Refuse(fields, "a mail URL is smtp:// or smtps://, not " + url.scheme + "://");
+        Refuse(fields, "邮件的 URL 应为 smtp:// 或 smtps://, 而不是 " + url.scheme + "://");
     }
     settings.from = Required(fields, "from");
-    if (!IsMailAddress(settings.from)) Refuse(fields, "\"from\" is not a mail address");
+    if (!IsMailAddress(settings.from)) Refuse(fields, "\"from\" 不是邮件地址");
     const auto to = fields.values.find("to");
-    if (to == fields.values.end() || to->second.empty()) Refuse(fields, "\"to\" is missing");
+    if (to == fields.values.end() || to->second.empty()) Refuse(fields, "缺少 \"to\"");
     for (const std::string& address : to->second) {
         if (!IsMailAddress(address)) {
-            Refuse(fields, "\"to\" holds \"" + address + "\", which is not a mail address");
+            Refuse(fields, "\"to\" 中的 \"" + address + "\" 不是邮件地址");
         }
     }
     settings.to = to->second;
     settings.requireStartTls = Flag(fields, "starttls", true);
     // Mail and a password in clear only ever stay on this machine.
     if (url.scheme == "smtp" && !settings.requireStartTls && !IsLoopbackName(url.host)) {
-        Refuse(fields, "starttls = false is only for a mail relay on this machine");
+        Refuse(fields, "starttls = false 只用于本机上的邮件中继");
     }
     if (const auto credentialsFile = Single(fields, "credentials_file")) {
         const std::vector<std::string> lines =
             Lines(ReadWholeFile(fields, "credentials_file", *credentialsFile));
         if (lines.size() != 2) {
-            Refuse(fields, "the credentials_file \"" + *credentialsFile +
-                               "\" must hold two lines: the user name, then the password");
+            Refuse(fields,
+                   "credentials_file \"" + *credentialsFile + "\" 应有两行: 先是用户名, 再是密码");
         }
         settings.user = lines[0];
         settings.password = lines[1];
@@ -188,16 +186,14 @@ ChannelSettings ChannelFrom(const ChannelFields& fields) {
     const std::string type = Required(fields, "type");
     if (type == "desktop") {
 #ifndef PRIXOLO_WITH_DESKTOP_CHANNEL
-        Refuse(fields,
-               "there is no desktop channel here: the program's tray shows the alerts; "
-               "use webhook or smtp");
+        Refuse(fields, "这里没有 desktop 渠道: 提醒由程序的托盘显示; 请用 webhook 或 smtp");
 #endif
         OnlyKnownKeys(fields, {"type"});
         return DesktopSettings{};
     }
     if (type == "webhook") return WebhookFrom(fields);
     if (type == "smtp") return SmtpFrom(fields);
-    Refuse(fields, "\"type\" is desktop, webhook or smtp, not \"" + type + "\"");
+    Refuse(fields, "\"type\" 应为 desktop, webhook 或 smtp, 而不是 \"" + type + "\"");
 }
 
 ChannelFields FieldsOfTable(const toml::table& table, const std::string& where) {
@@ -211,11 +207,11 @@ ChannelFields FieldsOfTable(const toml::table& table, const std::string& where) 
         } else if (const toml::array* list = node.as_array()) {
             for (const toml::node& element : *list) {
                 const auto text = element.value_exact<std::string>();
-                if (!text) Refuse(fields, "\"" + std::string(key.str()) + "\" lists only texts");
+                if (!text) Refuse(fields, "\"" + std::string(key.str()) + "\" 只能列出文本");
                 values.push_back(*text);
             }
         } else {
-            Refuse(fields, "\"" + std::string(key.str()) + "\" must be a text, a list or a flag");
+            Refuse(fields, "\"" + std::string(key.str()) + "\" 应为文本, 列表或开关");
         }
     }
     return fields;
@@ -235,24 +231,23 @@ std::vector<ChannelSettings> NotifyChannelsFromToml(const std::string& tomlText,
     const toml::node* section = document.get("notify");
     if (!section) return {};
     const toml::table* notify = section->as_table();
-    if (!notify) throw NotifyConfigError(sourceName + ": [notify] must be a table");
+    if (!notify) throw NotifyConfigError(sourceName + ": [notify] 应为表");
     for (const auto& [key, node] : *notify) {
         if (key.str() != "channel") {
-            throw NotifyConfigError(sourceName + ": unknown key \"" + std::string(key.str()) +
-                                    "\" in [notify] (channels are [[notify.channel]] tables)");
+            throw NotifyConfigError(sourceName + ": [notify] 中有未知的键 \"" +
+                                    std::string(key.str()) + "\" (渠道是 [[notify.channel]] 表)");
         }
     }
     std::vector<ChannelSettings> channels;
     const toml::node* list = notify->get("channel");
     if (!list) return channels;
     const toml::array* tables = list->as_array();
-    if (!tables)
-        throw NotifyConfigError(sourceName + ": notify.channel must be [[notify.channel]]");
+    if (!tables) throw NotifyConfigError(sourceName + ": notify.channel 应写成 [[notify.channel]]");
     int number = 0;
     for (const toml::node& node : *tables) {
-        const std::string where = sourceName + ": notify channel " + std::to_string(++number);
+        const std::string where = sourceName + ": 通知渠道 " + std::to_string(++number);
         const toml::table* table = node.as_table();
-        if (!table) throw NotifyConfigError(where + " must be a table");
+        if (!table) throw NotifyConfigError(where + " 应为表");
         channels.push_back(ChannelFrom(FieldsOfTable(*table, where)));
     }
     return channels;
@@ -262,24 +257,22 @@ ChannelSettings NotifyChannelFromFlag(std::string_view value) {
     ChannelFields fields{"--notify \"" + std::string(value) + "\"", {}};
     std::istringstream words{std::string(value)};
     std::string word;
-    if (!(words >> word)) Refuse(fields, "empty: give a type (desktop, webhook or smtp)");
+    if (!(words >> word)) Refuse(fields, "为空: 请给出类型 (desktop, webhook 或 smtp)");
     fields.values["type"] = {word};
     while (words >> word) {
         const auto equals = word.find('=');
         if (equals == std::string::npos || equals == 0) {
-            Refuse(fields, "\"" + word + "\" is not key=value");
+            Refuse(fields, "\"" + word + "\" 不是 key=value");
         }
         const std::string key = word.substr(0, equals);
-        if (fields.values.count(key)) Refuse(fields, "\"" + key + "\" is given twice");
+        if (fields.values.count(key)) Refuse(fields, "\"" + key + "\" 给出了两次");
         std::vector<std::string>& values = fields.values[key];
         const std::string text = word.substr(equals + 1);
         std::istringstream parts(text);
         for (std::string part; std::getline(parts, part, ',');) values.push_back(part);
         if (text.empty()) values.push_back(text);  // "url=": missing, said as such below
         if (key != "to" && values.size() != 1) {
-            Refuse(fields, "\"" + key +
-                               "\" takes one value (a value with a comma or a space "
-                               "belongs in the config file)");
+            Refuse(fields, "\"" + key + "\" 只取一个值 (含逗号或空格的值请写在配置文件中)");
         }
     }
     return ChannelFrom(fields);

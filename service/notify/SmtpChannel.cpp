@@ -123,11 +123,10 @@ std::string SmtpChannel::Describe() const {
 
 DeliveryOutcome SmtpChannel::Deliver(const AlertNotice& alert) {
     CurlPtr<CURL> curl(curl_easy_init());
-    if (!curl) return DeliveryOutcome::Failed("libcurl could not start a request");
+    if (!curl) return DeliveryOutcome::Failed("libcurl 无法开始请求");
     CurlPtr<curl_slist> recipients;
     for (const std::string& to : settings_.to) {
-        if (!AppendLine(recipients, "<" + to + ">"))
-            return DeliveryOutcome::Failed("out of memory");
+        if (!AppendLine(recipients, "<" + to + ">")) return DeliveryOutcome::Failed("内存不足");
     }
     const std::string text = MailText(settings_, alert, ToSeconds(clock_.Now()));
     MailReader reader{text};

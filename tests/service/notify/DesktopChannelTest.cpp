@@ -72,7 +72,7 @@ TEST_F(DesktopChannelTest, WithoutASessionBusFailsCleanly) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const DeliveryOutcome outcome = channel.Deliver(Alert());
         EXPECT_FALSE(outcome.delivered);
-        EXPECT_EQ(outcome.error.rfind("no desktop session: ", 0), 0u) << outcome.error;
+        EXPECT_EQ(outcome.error.rfind("没有桌面会话: ", 0), 0u) << outcome.error;
     }
     EXPECT_EQ(channel.Describe(), "desktop");
 }
@@ -110,9 +110,9 @@ TEST_F(DesktopChannelTest, AServiceThatRefusesNeverAnswersOrNeverStartsFailsWith
         {"refuses", PrivateSessionBus::Notifications::None,
          FakeNotificationService::Manner::Refuses, 10s, "refused by the test"},
         {"never answers", PrivateSessionBus::Notifications::None,
-         FakeNotificationService::Manner::NeverAnswers, 300ms, "did not answer within 300 ms"},
+         FakeNotificationService::Manner::NeverAnswers, 300ms, "在 300 毫秒内没有回答"},
         {"never starts", PrivateSessionBus::Notifications::NeverStarts, std::nullopt, 300ms,
-         "did not answer within 300 ms"},
+         "在 300 毫秒内没有回答"},
     };
     for (const Case& c : cases) {
         const auto bus = Bus(c.bus);
@@ -146,7 +146,7 @@ TEST_F(DesktopChannelTest, AStopCutsAnAttemptShort) {
         ASSERT_EQ(attempt.wait_for(20s), std::future_status::ready) << "the stop did not end it";
         const DeliveryOutcome outcome = attempt.get();
         EXPECT_FALSE(outcome.delivered);
-        EXPECT_EQ(outcome.error, "cut short by the stop");
+        EXPECT_EQ(outcome.error, "因停止而中断");
     }
 }
 
