@@ -218,7 +218,7 @@ CollectResult Assemble(const FoundItem& found, const std::vector<Response>& resp
     result.observation.imageUrl = found.picture.value_or("");
     if (!found.priceFen && !found.outOfStock) {
         result.outcome = CollectOutcome::Empty;
-        result.detail = "no price found on " + HostOf(requestedUrl);
+        result.detail = "在 " + HostOf(requestedUrl) + " 上找不到价格";
         // A failed price API says more than "no price": a blocked or unreachable API host backs
         // off like a page would. "Not found" from the API does not make the item gone while its
         // page is there: the API moved, and that is a broken rule.
@@ -237,7 +237,7 @@ CollectResult Assemble(const FoundItem& found, const std::vector<Response>& resp
     result.observation.availability =
         found.outOfStock ? Availability::OutOfStock : Availability::InStock;
     if (!found.outOfStock) result.observation.priceFen = found.priceFen;
-    result.detail = found.outOfStock ? "out of stock" : "ok";
+    result.detail = found.outOfStock ? "缺货" : "ok";
     return result;
 }
 
@@ -245,12 +245,11 @@ CollectResult Assemble(const FoundItem& found, const std::vector<Response>& resp
 
 CollectResult CollectItem(const ShopRules& rules, const ItemRef& item, PageFetcher& fetcher) {
     const ShopRule* rule = rules.Find(item.shop);
-    if (!rule) return Failed(CollectOutcome::Disabled, "no rules for " + ShopName(item.shop));
+    if (!rule) return Failed(CollectOutcome::Disabled, "没有 " + ShopName(item.shop) + " 的规则");
     if (!rules.AcceptsId(item))
-        return Failed(CollectOutcome::Refused,
-                      "the item id fails the check of " + ShopName(item.shop));
+        return Failed(CollectOutcome::Refused, "商品编号不符合 " + ShopName(item.shop) + " 的检查");
     if (!rule->enabled)
-        return Failed(CollectOutcome::Disabled, "the rules of " + ShopName(item.shop) + " are off");
+        return Failed(CollectOutcome::Disabled, ShopName(item.shop) + " 的规则已关闭");
 
     std::vector<std::string> urls;
     for (const RequestTemplate& request : rule->requests) {

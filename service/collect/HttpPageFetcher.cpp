@@ -65,7 +65,7 @@ FetchedPage HttpPageFetcher::Fetch(const std::string& url,
     FetchedPage page;
     page.finalUrl = url;
     if (HostOf(url).empty()) {
-        page.error = "only http and https URLs are fetched";
+        page.error = "只抓取 http 和 https 地址";
         return page;
     }
     const Clock::time_point deadline = Clock::now() + limits_.totalTimeout;
@@ -103,11 +103,11 @@ FetchedPage HttpPageFetcher::Fetch(const std::string& url,
                     return page;
                 }
                 if (!RedirectAllowed(target, url, allowedDomains)) {
-                    page.error = "a redirect to " + HostOf(target) + " was not followed";
+                    page.error = "没有跟随转到 " + HostOf(target) + " 的重定向";
                     return page;
                 }
                 if (hop >= limits_.maxRedirects) {
-                    page.error = "too many redirects";
+                    page.error = "重定向太多";
                     return page;
                 }
                 page.finalUrl = target;
@@ -120,7 +120,7 @@ FetchedPage HttpPageFetcher::Fetch(const std::string& url,
     } catch (...) {
         page.status = 0;
         page.body.clear();
-        page.error = "unknown failure";
+        page.error = "未知故障";
     }
     return page;
 }

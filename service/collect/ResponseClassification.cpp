@@ -15,11 +15,10 @@ std::string RespondingHost(const FetchedPage& page, const std::string& requested
 ResponseVerdict JudgeStatus(const FetchedPage& page, const std::string& requestedUrl) {
     ResponseVerdict verdict;
     verdict.host = RespondingHost(page, requestedUrl);
-    const std::string status = "HTTP " + std::to_string(page.status) + " from " + verdict.host;
+    const std::string status = verdict.host + " 回答了 HTTP " + std::to_string(page.status);
     if (page.status == 0) {
         verdict.outcome = CollectOutcome::NetworkError;
-        verdict.detail =
-            (page.error.empty() ? "no response" : page.error) + " (" + verdict.host + ")";
+        verdict.detail = (page.error.empty() ? "没有回答" : page.error) + " (" + verdict.host + ")";
     } else if (page.status == 404 || page.status == 410) {
         verdict.outcome = CollectOutcome::Gone;
         verdict.detail = status;
@@ -40,7 +39,7 @@ ResponseVerdict JudgeFinalUrl(const FetchedPage& page, const std::string& reques
     for (const std::string& marker : blockedUrls) {
         if (!marker.empty() && page.finalUrl.find(marker) != std::string::npos) {
             verdict.outcome = CollectOutcome::Blocked;
-            verdict.detail = "redirected to a login page (" + verdict.host + ")";
+            verdict.detail = "被转到了登录页 (" + verdict.host + ")";
             return verdict;
         }
     }
@@ -58,7 +57,7 @@ ResponseVerdict BlockedByMarker(const FetchedPage& page, const std::string& requ
     ResponseVerdict verdict;
     verdict.host = RespondingHost(page, requestedUrl);
     verdict.outcome = CollectOutcome::Blocked;
-    verdict.detail = "a captcha or login page from " + verdict.host;
+    verdict.detail = verdict.host + " 给出了验证码或登录页";
     return verdict;
 }
 

@@ -17,7 +17,7 @@ FetchedPage PoliteFetcher::Politely(const std::string& url, Send send) {
     clock_.WaitUntil(gates_.ReserveSlot(host, collector_.MinGap(host)), stop_);
     if (stop_.Raised()) {
         FetchedPage page;
-        page.error = "the service is stopping";
+        page.error = "服务正在停止";
         return page;
     }
     return send();

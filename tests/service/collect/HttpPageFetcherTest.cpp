@@ -80,7 +80,7 @@ TEST_F(HttpPageFetcherTest, FollowsRedirectsOnlyWithinTheAllowedDomains) {
 
     const FetchedPage loop = fetcher.Fetch(shop_.Url("/test/redirect-loop"), kLocalOnly);
     EXPECT_EQ(loop.status, 302);
-    EXPECT_EQ(loop.error, "too many redirects");
+    EXPECT_EQ(loop.error, "重定向太多");
 
     std::size_t landings = 0;
     for (const testing::RecordedRequest& request : shop_.Requests())
