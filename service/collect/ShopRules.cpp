@@ -46,7 +46,7 @@ class RulesReader {
             "title_prefix"};
         for (const auto& [key, node] : table) {
             if (!kKeys.count(std::string(key.str())))
-                Fail(node, "unknown key \"" + std::string(key.str()) + "\" in [" + name + "]");
+                Fail(node, "[" + name + "] 中有未知的键 \"" + std::string(key.str()) + "\"");
         }
 
         rule.enabled = Boolean(table, "enabled", true);
@@ -57,11 +57,11 @@ class RulesReader {
         } else if (idCheck == "asin") {
             rule.idCheck = IdCheck::Alnum10;
         } else {
-            Fail(*table.get("id"), "id must be \"digits\" or \"asin\", not \"" + idCheck + "\"");
+            Fail(*table.get("id"), "id 应为 \"digits\" 或 \"asin\", 而不是 \"" + idCheck + "\"");
         }
         rule.charset = String(table, "charset", "utf-8");
         if (!IsKnownCharset(rule.charset))
-            Fail(*table.get("charset"), "unknown charset \"" + rule.charset + "\"");
+            Fail(*table.get("charset"), "未知的字符集 \"" + rule.charset + "\"");
         rule.minGap = Gap(table);
         rule.headers = Strings(table, "headers");
         for (const std::string& header : rule.headers) CheckHeader(table, header);
@@ -88,14 +88,14 @@ class RulesReader {
     bool Boolean(const toml::table& table, const char* key, bool fallback) const {
         const toml::node* node = table.get(key);
         if (!node) return fallback;
-        if (!node->is_boolean()) Fail(*node, std::string(key) + " must be true or false");
+        if (!node->is_boolean()) Fail(*node, std::string(key) + " 应为 true 或 false");
         return node->as_boolean()->get();
     }
 
     std::string String(const toml::table& table, const char* key, std::string fallback) const {
         const toml::node* node = table.get(key);
         if (!node) return fallback;
-        if (!node->is_string()) Fail(*node, std::string(key) + " must be a string");
+        if (!node->is_string()) Fail(*node, std::string(key) + " 应为字符串");
         return node->as_string()->get();
     }
 
@@ -104,9 +104,9 @@ class RulesReader {
         const toml::node* node = table.get(key);
         if (!node) return values;
         const toml::array* array = node->as_array();
-        if (!array) Fail(*node, std::string(key) + " must be a list of strings");
+        if (!array) Fail(*node, std::string(key) + " 应为字符串的列表");
         for (const toml::node& entry : *array) {
-            if (!entry.is_string()) Fail(entry, std::string(key) + " must be a list of strings");
+            if (!entry.is_string()) Fail(entry, std::string(key) + " 应为字符串的列表");
             values.push_back(entry.as_string()->get());
         }
         return values;
@@ -115,9 +115,9 @@ class RulesReader {
     std::chrono::milliseconds Gap(const toml::table& table) const {
         const toml::node* node = table.get("min_gap_ms");
         if (!node) return kDefaultGap;
-        if (!node->is_integer()) Fail(*node, "min_gap_ms must be a whole number of milliseconds");
+        if (!node->is_integer()) Fail(*node, "min_gap_ms 应为整数的毫秒数");
         const std::int64_t ms = node->as_integer()->get();
-        if (ms < 0 || ms > kMaxGapMs) Fail(*node, "min_gap_ms must lie between 0 and one day");
+        if (ms < 0 || ms > kMaxGapMs) Fail(*node, "min_gap_ms 应在 0 到一天之间");
         return std::chrono::milliseconds(ms);
     }
 
@@ -127,52 +127,50 @@ class RulesReader {
         const bool clean = std::none_of(header.begin(), header.end(),
                                         [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
         if (colon == std::string::npos || colon == 0 || !clean)
-            Fail(node, "a header must read \"Name: value\" on one line");
+            Fail(node, "请求头应在一行内写成 \"Name: value\"");
     }
 
     TextPattern Compile(const toml::node& node, const std::string& pattern) const {
         try {
             return TextPattern(pattern);
         } catch (const std::invalid_argument& error) {
-            Fail(node, "bad regular expression \"" + pattern + "\": " + error.what());
+            Fail(node, "正则表达式 \"" + pattern + "\" 有误: " + error.what());
         }
     }
 
     std::vector<RequestTemplate> Requests(const toml::table& table, const ShopRule& rule) const {
         const std::string shop = ShopName(rule.shop);
         const toml::node* node = table.get("request");
-        if (!node)
-            Fail(static_cast<int>(table.source().begin.line), "[" + shop + "] has no request");
+        if (!node) Fail(static_cast<int>(table.source().begin.line), "[" + shop + "] 没有请求");
         const toml::array* array = node->as_array();
-        if (!array) Fail(*node, "request must be a list of [[" + shop + ".request]] tables");
+        if (!array) Fail(*node, "request 应为 [[" + shop + ".request]] 表的列表");
 
         std::vector<RequestTemplate> requests;
         for (const toml::node& entry : *array) {
             const toml::table* request = entry.as_table();
-            if (!request) Fail(entry, "request must be a list of [[" + shop + ".request]] tables");
+            if (!request) Fail(entry, "request 应为 [[" + shop + ".request]] 表的列表");
             for (const auto& [key, value] : *request) {
                 if (key.str() != "name" && key.str() != "url")
-                    Fail(value, "unknown key \"" + std::string(key.str()) + "\" in a request");
+                    Fail(value, "请求中有未知的键 \"" + std::string(key.str()) + "\"");
             }
             RequestTemplate made;
             made.line = static_cast<int>(entry.source().begin.line);
             made.name = String(*request, "name", "");
             made.urlTemplate = String(*request, "url", "");
-            if (made.name.empty()) Fail(entry, "a request needs a name");
+            if (made.name.empty()) Fail(entry, "请求需要名字");
             for (const RequestTemplate& earlier : requests) {
                 if (earlier.name == made.name)
-                    Fail(entry, "the request \"" + made.name + "\" is named twice");
+                    Fail(entry, "请求名 \"" + made.name + "\" 出现了两次");
             }
             const std::string problem = TemplateProblem(made.urlTemplate, rule.needsShopCode);
             if (!problem.empty()) {
                 const toml::node* url = request->get("url");
-                Fail(url ? *url : entry,
-                     "bad url template \"" + made.urlTemplate + "\": " + problem);
+                Fail(url ? *url : entry, "url 模板 \"" + made.urlTemplate + "\" 有误: " + problem);
             }
             requests.push_back(std::move(made));
         }
         if (requests.empty() || requests.front().name != "page")
-            Fail(*node, "the first request of [" + shop + "] must be the page, named \"page\"");
+            Fail(*node, "[" + shop + "] 的第一个请求应为页面, 名为 \"page\"");
         return requests;
     }
 
@@ -181,11 +179,10 @@ class RulesReader {
         const toml::node* node = table.get(field);
         if (!node) return made;
         const toml::array* array = node->as_array();
-        if (!array)
-            Fail(*node, std::string(field) + " must be a list of [[shop." + field + "]] tables");
+        if (!array) Fail(*node, std::string(field) + " 应为 [[shop." + field + "]] 表的列表");
         for (const toml::node& entry : *array) {
             const toml::table* source = entry.as_table();
-            if (!source) Fail(entry, std::string(field) + " must be a list of tables");
+            if (!source) Fail(entry, std::string(field) + " 应为表的列表");
             made.sources.push_back(Source(*source, field, rule));
         }
         return made;
@@ -197,7 +194,7 @@ class RulesReader {
         for (const auto& [key, value] : table) {
             const std::string name(key.str());
             if (name != "request" && name != "xpath" && name != "json" && name != "regex")
-                Fail(value, "unknown key \"" + name + "\" in " + field);
+                Fail(value, std::string(field) + " 中有未知的键 \"" + name + "\"");
         }
         source.request = String(table, "request", "page");
         source.xpath = String(table, "xpath", "");
@@ -205,16 +202,16 @@ class RulesReader {
         source.regex = String(table, "regex", "");
         const int kinds = !source.xpath.empty() + !source.json.empty() + !source.regex.empty();
         if (kinds != 1)
-            Fail(source.line, std::string(field) + " needs exactly one of xpath, json, regex");
+            Fail(source.line, std::string(field) + " 应恰好有 xpath, json, regex 中的一个");
 
         const bool known =
             std::any_of(rule.requests.begin(), rule.requests.end(),
                         [&](const RequestTemplate& r) { return r.name == source.request; });
-        if (!known) Fail(source.line, "no request is named \"" + source.request + "\"");
+        if (!known) Fail(source.line, "没有名为 \"" + source.request + "\" 的请求");
         if (!source.xpath.empty() && !IsValidXPath(source.xpath))
-            Fail(*table.get("xpath"), "bad XPath \"" + source.xpath + "\"");
+            Fail(*table.get("xpath"), "XPath \"" + source.xpath + "\" 有误");
         if (!source.json.empty() && !IsValidJsonPath(source.json))
-            Fail(*table.get("json"), "bad JSON path \"" + source.json + "\"");
+            Fail(*table.get("json"), "JSON 路径 \"" + source.json + "\" 有误");
         if (!source.regex.empty()) source.pattern = Compile(*table.get("regex"), source.regex);
         return source;
     }
@@ -224,14 +221,14 @@ class RulesReader {
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(PathOf(path), std::ios::binary);
-    if (!file) throw RulesError(path + ": cannot be read");
+    if (!file) throw RulesError(path + ": 无法读取");
     std::string text;
     char buffer[8192];
     while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > kMaxRulesBytes) throw RulesError(path + ": larger than 1 MiB");
+        if (text.size() > kMaxRulesBytes) throw RulesError(path + ": 超过 1 MiB");
     }
-    if (file.bad()) throw RulesError(path + ": cannot be read");
+    if (file.bad()) throw RulesError(path + ": 无法读取");
     return text;
 }
 
@@ -252,9 +249,9 @@ ShopRules ShopRules::Parse(const std::string& text, const std::string& sourceNam
     for (const auto& [key, node] : document) {
         const std::string name(key.str());
         const std::optional<Shop> shop = ShopFromName(name);
-        if (!shop) reader.Fail(node, "unknown shop \"" + name + "\"");
+        if (!shop) reader.Fail(node, "未知的商店 \"" + name + "\"");
         const toml::table* table = node.as_table();
-        if (!table) reader.Fail(node, "[" + name + "] must be a table");
+        if (!table) reader.Fail(node, "[" + name + "] 应为表");
         rules.rules_[*shop] = reader.ReadShop(*shop, *table);
     }
     return rules;

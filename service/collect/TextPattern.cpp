@@ -31,7 +31,7 @@ TextPattern::TextPattern(const std::string& pattern) {
     int errorOffset = 0;
     compiled->code = pcre_compile(pattern.c_str(), PCRE_UTF8 | PCRE_NO_UTF8_CHECK, &error,
                                   &errorOffset, nullptr);
-    if (!compiled->code) throw std::invalid_argument(error ? error : "invalid regular expression");
+    if (!compiled->code) throw std::invalid_argument(error ? error : "正则表达式无效");
     compiled->source = pattern;
     compiled->extra = pcre_study(compiled->code, 0, &error);
     if (!compiled->extra) {

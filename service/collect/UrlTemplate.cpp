@@ -48,31 +48,31 @@ bool IdPasses(const std::string& id, IdCheck check) {
 
 std::string TemplateProblem(const std::string& urlTemplate, bool shopHasCode) {
     const std::size_t authorityEnd = AuthorityEnd(urlTemplate);
-    if (authorityEnd == 0) return "it must start with http:// or https://";
+    if (authorityEnd == 0) return "应以 http:// 或 https:// 开头";
     const std::string authority = urlTemplate.substr(0, authorityEnd);
     if (authority.find_first_of("{}@") != std::string::npos)
-        return "the host must be fixed: no placeholder or user name before the path";
-    if (HostOf(urlTemplate).empty()) return "it names no host";
+        return "主机应固定: 路径之前不能有占位符或用户名";
+    if (HostOf(urlTemplate).empty()) return "没有主机";
     for (const char c : urlTemplate) {
         if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
-            return "it must be plain ASCII without spaces";
+            return "应为不含空格的 ASCII";
     }
 
     bool namesId = false;
     for (std::size_t at = urlTemplate.find('{'); at != std::string::npos;
          at = urlTemplate.find('{', at + 1)) {
         const std::size_t close = urlTemplate.find('}', at);
-        if (close == std::string::npos) return "a \"{\" is never closed";
+        if (close == std::string::npos) return "\"{\" 没有闭合";
         const std::string name = urlTemplate.substr(at + 1, close - at - 1);
         if (name == "id" || name == "id18") {
             namesId = true;
         } else if (name == "shop_code") {
-            if (!shopHasCode) return "{shop_code} is only known for a shop with shop_code = true";
+            if (!shopHasCode) return "{shop_code} 只用于 shop_code = true 的商店";
         } else {
-            return "unknown placeholder {" + name + "}";
+            return "未知的占位符 {" + name + "}";
         }
     }
-    if (!namesId) return "the placeholder {id} (or {id18}) is missing";
+    if (!namesId) return "缺少占位符 {id} (或 {id18})";
     return "";
 }
 
