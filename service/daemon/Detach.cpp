@@ -112,7 +112,7 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
     int logPipe[2];
     try {
         log.emplace(settings.logFile, settings.logBytes, settings.logFiles);
-        if (pipe2(logPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        if (pipe2(logPipe, O_CLOEXEC) != 0) throw std::runtime_error("无法创建管道");
     } catch (const std::exception& error) {
         WriteAll(report, FailedLine(error.what()));
         return 1;

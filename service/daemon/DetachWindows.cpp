@@ -146,7 +146,7 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
         claim = TakeHandedOverClaim(settings.pidFile);
         if (!claim) throw std::runtime_error("另一个后台服务正在启动或运行");
         log.emplace(settings.logFile, settings.logBytes, settings.logFiles);
-        if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) throw std::runtime_error("pipe failed");
+        if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) throw std::runtime_error("无法创建管道");
     } catch (const std::exception& error) {
         WriteAll(report, FailedLine(error.what()));
         CloseHandle(report);

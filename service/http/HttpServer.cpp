@@ -364,7 +364,7 @@ void HttpServer::RunUntilSignalled(const std::function<void()>& onReady,
         if (!error) signals.stop();
     });
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, StopEventName(GetCurrentProcessId()).c_str());
-    if (!event) throw std::runtime_error("cannot create the stop event");
+    if (!event) throw std::runtime_error("无法创建停止事件");
     asio::windows::object_handle stopEvent(signals, event);  // owns and closes it
     stopEvent.async_wait([&](beast::error_code error) {
         if (!error) signals.stop();

@@ -56,7 +56,7 @@ void Routes::Handle(const HttpRequest& request, Respond respond) {
             answers_.Answer(query.link, query.stamp, clientAddress,
                             [respond, path = query.path](std::optional<std::string> body) {
                                 respond(body ? Reply{200, kRecordType, std::move(*body)}
-                                             : InternalError(path, "the store failed"));
+                                             : InternalError(path, "存储出错"));
                             });
             return;
         }

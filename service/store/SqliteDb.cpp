@@ -17,7 +17,7 @@ SqliteConnection::SqliteConnection(const std::string& path) {
     static_cast<void>(kNoMemoryCount);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        const std::string message = db_ ? sqlite3_errmsg(db_) : "内存不足";
         sqlite3_close(db_);
         db_ = nullptr;
         throw StoreError("无法打开数据库 " + path + ": " + message);
@@ -45,7 +45,7 @@ sqlite3_stmt* SqliteConnection::Kept(const char* sql) {
 void SqliteConnection::Execute(const std::string& sql) {
     char* error = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "unknown error";
+        const std::string message = error ? error : "未知错误";
         sqlite3_free(error);
         throw StoreError("SQLite: " + message);
     }

@@ -18,7 +18,7 @@ std::string Trimmed(std::string message) {
 }
 
 std::string TrimmedError(const pg_conn* connection) {
-    return Trimmed(connection ? PQerrorMessage(connection) : "out of memory");
+    return Trimmed(connection ? PQerrorMessage(connection) : "内存不足");
 }
 
 // Notices ("relation exists, skipping") are expected chatter, not for the service's stderr.
