@@ -92,14 +92,17 @@ after=$(ink)
 answer=$(curl -sf --max-time 30 "http://127.0.0.1:18080/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/3888216.html") ||
     fail "the installed service does not answer on 127.0.0.1:18080"
 grep -q '"Price":"129.00"' <<<"$answer" || fail "the service's record has not the stand-in's price: $answer"
+# The name as the page shows it (read off it by hand), which the service writes as \u escapes.
+title=$(python3 -c 'print("".join("\\u%04x" % ord(c) for c in "【新年货】华为 畅享6 金色 移动联通电信4G手机 双卡双待"))')
+grep -qiF "\"Title\":\"$title\"" <<<"$answer" || fail "the service's record has not the page's title: $answer"
 if [[ -n $screenshot ]]; then
     sleep 1
     save_window "$screenshot"
 fi
 
-# The window closed as a user closes it (WM_CLOSE); the service lives on.
-timeout 30 wine taskkill /im prixolo.exe </dev/null >/dev/null 2>&1 || true
-wait_for 30 bash -c "! kill -0 $program_pid 2>/dev/null" || fail "the program did not end after its window was closed"
+# The window closed as a user closes it; the service lives on.
+close_main_window
+wait_for 30 bash -c "! kill -0 $program_pid 2>/dev/null" || fail "the program did not end after Alt+F4"
 program_pid=
 service_status || fail "the service does not run after the program closed: $(cat "$work/status.txt")"
 grep -q '跟踪商品: 1' "$work/status.txt" || fail "the service does not track the item: $(cat "$work/status.txt")"

@@ -40,6 +40,14 @@ type_link_and_query() {
     xdotool mousemove --sync "$((left + 546 + 37))" "$((top + 244 + 12))" click 1
 }
 
+# Closes the window as a user does from the keyboard: a click into the price list, which takes
+# no action, for the focus, then Alt+F4.
+close_main_window() {
+    xdotool mousemove --sync "$((left + 266 + 100))" "$((top + 53 + 150))" click 1
+    sleep 0.3
+    xdotool key alt+F4
+}
+
 # The window as it is now, as a PNG picture.
 save_window() {
     python3 "$here/screen.py" png "$PRIXOLO_SCREEN_FILE" "$X" "$Y" "$WIDTH" "$HEIGHT" "$1"
