@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,8 +23,9 @@ class PgParam {
     template <typename Integer, typename = std::enable_if_t<std::is_integral_v<Integer> &&
                                                             !std::is_same_v<Integer, bool>>>
     PgParam(Integer number) : value_(std::to_string(number)) {}
-    // A moment is sent as its whole seconds since 1970.
+    // A moment is sent as its whole seconds since 1970, a span as its whole seconds.
     PgParam(EpochSeconds time) : PgParam(SecondsCount(time)) {}
+    PgParam(std::chrono::seconds span) : PgParam(span.count()) {}
     template <typename T>
     PgParam(const std::optional<T>& value) {
         if (value) {

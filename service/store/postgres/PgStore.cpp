@@ -101,7 +101,7 @@ std::vector<ClaimedItem> PgStore::ClaimDue(EpochSeconds now, int limit, const st
             " WHERE item.id = due.id"
             " RETURNING item.id, item.shop, item.shop_code, item.shop_item_id, item.fail_count,"
             " item.next_check_at",
-            {now, askedSince, limit, instance, static_cast<std::int64_t>(lease.count())});
+            {now, askedSince, limit, instance, lease});
     });
     std::vector<std::tuple<EpochSeconds, std::int64_t, ClaimedItem>> claimed;
     claimed.reserve(static_cast<std::size_t>(rows.Rows()));

@@ -418,7 +418,7 @@ std::vector<DeliveryTask> PgStore::ClaimDueDeliveries(const std::vector<std::str
                         " SELECT c.channel, c.attempts, c.first_attempt_at, c.last_attempt_at, ") +
                 kAlertColumns + " FROM claimed c JOIN alert a ON a.id = c.alert_id" +
                 " ORDER BY c.alert_id, c.channel",
-            {now, TextArray(channels), limit, instance, static_cast<std::int64_t>(lease.count())});
+            {now, TextArray(channels), limit, instance, lease});
     });
     std::vector<DeliveryTask> tasks;
     tasks.reserve(static_cast<std::size_t>(rows.Rows()));
