@@ -29,10 +29,12 @@ fi
 ip link set lo up
 
 work=$(mktemp -d)
-service_pid= program_pid=
+service_pid= program_pid= own_prefix=
 cleanup() {
     [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
-    timeout 20 wineserver -k 2>/dev/null || true
+    # Only this case's own prefix: until it is set, WINEPREFIX is the suite's shared one, whose
+    # server the other cases still use.
+    [[ -n $own_prefix ]] && WINEPREFIX=$own_prefix timeout 20 wineserver -k 2>/dev/null || true
     [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -61,7 +63,8 @@ wait_for 10 bash -c 'exec 3<>/dev/tcp/127.0.0.1/18080' 2>/dev/null || fail "the 
 
 # A Wine prefix of this case's own: Wine's server makes the program's sockets, so it must run
 # in this network namespace too, not as the suite's shared server outside it.
-export WINEPREFIX=$work/wine
+own_prefix=$work/wine
+export WINEPREFIX=$own_prefix
 timeout 180 wineboot -i >/dev/null 2>&1 || fail "the Wine prefix could not be made"
 
 # Wine finds the program's DLLs beside it only: no WINEPATH, as on a user's Windows.
