@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows part of the test command: makes (or takes from the cache) the Windows libraries,
-# cross-builds the program for ARCH (default i686) with its lookup and window test suites and
-# the shippable folder, then runs the suites and the end-to-end case with CTest through Wine on
-# an Xvfb display. Wine runs in a fresh prefix under the build folder with one wineserver kept
+# cross-builds the program for ARCH (default i686) with its lookup and window test suites, the
+# price service's suites and the shippable folder, then runs the suites and the end-to-end case
+# with CTest through Wine on an Xvfb display. Wine runs in a fresh prefix under the build folder with one wineserver kept
 # up for the whole run; it and the display are stopped when the script ends, also on failure.
 #
 #   scripts/windows-test.sh [i686|x86_64]
@@ -13,7 +13,9 @@ source scripts/build-jobs.sh
 
 export PRIXOLO_WINDOWS_PREFIX
 PRIXOLO_WINDOWS_PREFIX=$(bash scripts/windows-build.sh "$arch" prixolo_lookup_tests \
-    prixolo_windows_tests | tail -n 1)
+    prixolo_windows_tests prixolo_service_tests prixolo_service_api_tests \
+    prixolo_service_collect_tests prixolo_service_deliver_tests prixolo_service_notify_tests \
+    prixolo_service_verdict_tests prixolo_service_watch_tests | tail -n 1)
 build=build-windows-$arch
 
 export WINEPREFIX=$PWD/$build/wine

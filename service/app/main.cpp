@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 // After windows.h:
 #include <shellapi.h>
@@ -293,8 +295,11 @@ int main(int argc, char** argv) {
         argc = static_cast<int>(utf8.size());
         argv = utf8Pointers.data();
     }
-    // The console shows UTF-8 as it is written.
+    // The console shows UTF-8 as it is written; and what the commands write is written as it is,
+    // so an export is the same file on Windows as on Linux (no CR added before each LF).
     SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
     CLI::App app{kProgramPrefix + std::string("价格历史服务, 回答价格查询并定时从商店收集价格")};
     app.require_subcommand(0, 1);

@@ -72,19 +72,50 @@ std::string FromUtf8(std::string_view bytes) {
 
 #ifdef _WIN32
 
-// Through the system's GB18030 code page; what it cannot take it gives as U+FFFD itself.
+// The length of the GB18030 sequence at `at` by its shape: one byte below 0x80, two with a lead of
+// 0x81-0xFE, four when the second byte is a digit; 0 for a byte that starts none.
+std::size_t Gb18030Length(std::string_view bytes, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    const std::size_t left = bytes.size() - at;
+    if (byte(0) < 0x80) return 1;
+    if (byte(0) == 0x80 || byte(0) == 0xFF || left < 2) return 0;
+    if (byte(1) >= 0x30 && byte(1) <= 0x39) return left >= 4 ? 4 : 0;
+    return 2;
+}
+
+// Through the system's GB18030 code page, one sequence at a time, so that each byte it cannot
+// take becomes one U+FFFD and the reading goes on after it, as with glibc's converter. A system
+// without that code page (Wine has none) still has GBK's, 936, which reads every GBK and GB2312
+// page and marks only GB18030's four-byte sequences.
 std::string FromGb18030(std::string_view bytes) {
-    if (bytes.empty()) return {};
     constexpr UINT kGb18030 = 54936;
-    const int input = static_cast<int>(bytes.size());
-    const int size = MultiByteToWideChar(kGb18030, 0, bytes.data(), input, nullptr, 0);
-    if (size <= 0) return FromUtf8(bytes);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(kGb18030, 0, bytes.data(), input, wide.data(), size);
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+    constexpr UINT kGbk = 936;
+    static const UINT codePage = IsValidCodePage(kGb18030) ? kGb18030 : kGbk;
+    std::string text;
+    text.reserve(bytes.size() * 3 / 2);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = Gb18030Length(bytes, at);
+        if (length == 1) {
+            text += bytes[at++];
+            continue;
+        }
+        wchar_t wide[2];
+        const int units =
+            length == 0 ? 0
+                        : MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data() + at,
+                                              static_cast<int>(length), wide, 2);
+        char utf8[8];
+        const int written = units <= 0 ? 0
+                                       : WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8,
+                                                             sizeof utf8, nullptr, nullptr);
+        if (written <= 0) {
+            text += kReplacement;
+            ++at;
+        } else {
+            text.append(utf8, static_cast<std::size_t>(written));
+            at += length;
+        }
+    }
     return text;
 }
 

@@ -20,8 +20,11 @@ struct FileHandle {
 // Files under the user's profile are the user's alone by their inherited access list; what is
 // checked here is what can be checked by the file itself: a regular file, no link.
 std::string ReadSecretFile(const std::string& path, std::size_t largest) {
-    FileHandle file{CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    // Backup semantics open a folder too, so that it is refused as not a file rather than with
+    // the system's "access denied".
+    FileHandle file{
+        CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
     if (file.handle == INVALID_HANDLE_VALUE) throw SecretFileError(SystemMessage(GetLastError()));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.handle, &info)) {

@@ -99,7 +99,54 @@ class LogPump {
     std::thread thread_;
 };
 
-// Points the C runtime's stdout and stderr (and so std::cout and std::cerr) at `pipe`.
+// What std::cout and std::cerr write, written straight to a pipe.
+class PipeBuffer : public std::streambuf {
+  public:
+    explicit PipeBuffer(HANDLE pipe) : pipe_(pipe) {}
+    void Close() { pipe_.Close(); }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        DWORD written = 0;
+        if (!pipe_.value ||
+            !WriteFile(pipe_.value, data, static_cast<DWORD>(size), &written, nullptr)) {
+            return 0;
+        }
+        return static_cast<std::streamsize>(written);
+    }
+
+  private:
+    Handle pipe_;
+};
+
+// Points std::cout, std::cerr and std::clog at `pipe` through `buffer`. A process started
+// without a console has C streams on no descriptor at all (stdout's is -2), which freopen does
+// not mend, so the C++ streams, which the service's log and messages use, write to the pipe
+// themselves. The C runtime's descriptors 1 and 2 go to the pipe as well, for what writes there.
+void RedirectStreams(HANDLE pipe, std::optional<PipeBuffer>& buffer) {
+    HANDLE copy = nullptr;
+    DuplicateHandle(GetCurrentProcess(), pipe, GetCurrentProcess(), &copy, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    buffer.emplace(copy);
+    std::cout.rdbuf(&*buffer);
+    std::cerr.rdbuf(&*buffer);
+    std::clog.rdbuf(&*buffer);
+}
+
+// The streams write nowhere and the buffer lets go of its pipe.
+void EndStreams(std::optional<PipeBuffer>& buffer) {
+    std::cout.rdbuf(nullptr);
+    std::cerr.rdbuf(nullptr);
+    std::clog.rdbuf(nullptr);
+    if (buffer) buffer->Close();
+}
+
+// Points the C runtime's stdout and stderr at `pipe`.
 void RedirectOutput(HANDLE pipe) {
     for (const int fd : {1, 2}) {
         HANDLE copy = nullptr;
@@ -152,7 +199,9 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
         CloseHandle(report);
         return 1;
     }
+    std::optional<PipeBuffer> streams;
     RedirectOutput(writeEnd);
+    RedirectStreams(writeEnd, streams);
     CloseHandle(writeEnd);
     const SystemClock clock;
     LogPump pump(*log, readEnd, clock);
@@ -179,6 +228,7 @@ int RunInBackground(const ServiceRun& runService, const DetachSettings& settings
     std::cout.flush();
     std::cerr.flush();
     // Closing the last write ends lets the pump finish the log.
+    EndStreams(streams);
     RedirectOutputToNothing();
     SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
     SetStdHandle(STD_ERROR_HANDLE, nullptr);

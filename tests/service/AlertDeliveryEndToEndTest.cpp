@@ -10,7 +10,10 @@
 #include "tests/service/AlertReceiver.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/service/WatchApiCalls.h"
+#include "tests/service/WindowsSkips.h"
+#ifndef _WIN32
 #include "tests/support/SessionBus.h"
+#endif
 #include "tests/support/TestSockets.h"
 
 namespace prixolo::service {
@@ -96,6 +99,9 @@ TEST_F(AlertDeliveryEndToEndTest, ADeadReceiverIsTriedAgainThenGivenUp) {
 // that refuses leaves the alert unshown, for the webhook and for the program, which can still
 // claim it; with one that never answers, SIGTERM ends the service without waiting the attempt out.
 TEST_F(AlertDeliveryEndToEndTest, TheDesktopChannelClaimsOnlyWhatItShowedAndHoldsNoStop) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoDesktopChannel;
+#else
     if (!prixolo::testing::PrivateSessionBus::Available())
         GTEST_SKIP() << "dbus-daemon is not installed";
     const prixolo::testing::PrivateSessionBus bus;
@@ -137,6 +143,7 @@ TEST_F(AlertDeliveryEndToEndTest, TheDesktopChannelClaimsOnlyWhatItShowedAndHold
     } else {
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
+#endif
 }
 
 }  // namespace

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+// windows.h spells StartService as StartServiceW; the fixture's own is meant here.
+#include <windows.h>
+#undef StartService
+#endif
+
 #include <fstream>
 #include <memory>
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The real prixolo-service program as a child process, for tests that need a process boundary:
-// a restart, a kill -9, the admin commands' exit codes.
+// a restart, a kill -9, the admin commands' exit codes. Starting, stopping and waiting for it
+// differ by system (ServiceProcessPosix.cpp, ServiceProcessWindows.cpp); talking to it does not.
 
 #include <sys/types.h>
 
@@ -39,19 +40,42 @@ class ServiceProcess {
     std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
     pid_t Pid() const { return pid_; }
 
-    // SIGTERM, then SIGKILL after 10 seconds. Returns the exit code (128 + signal if killed).
+    // A clean stop (SIGTERM; on Windows the stop event `stop` raises), then a forced end after
+    // 10 seconds. Returns the exit code (128 + SIGKILL if it was forced).
     int Stop();
-    // SIGKILL at once.
+    // SIGKILL (TerminateProcess) at once.
     void Kill();
+#ifndef _WIN32
     void SendSignal(int signal) const;
+#endif
+    // The memory the process holds in RAM, in kB; -1 when it cannot be read.
+    long ResidentKilobytes() const;
 
   private:
+    // Starts the program with its standard output into stdoutPipe_.
+    void Start(const std::vector<std::string>& arguments, int openFileLimit);
+    // Reads what the program prints until it says where it listens; throws when it does not.
+    void AwaitListening();
+    // Bytes of its standard output within timeoutMs: their count, 0 once it ended, -1 for none.
+    long ReadOutput(char* buffer, std::size_t size, int timeoutMs);
     int WaitForExit(int timeoutMs);
 
     pid_t pid_ = -1;
+#ifdef _WIN32
+    void* process_ = nullptr;
+    void* stdoutPipe_ = nullptr;
+#else
     int stdoutPipe_ = -1;
+#endif
     int port_ = 0;
 };
+
+// Ends the process at once (SIGKILL, TerminateProcess); for services a failed test left behind.
+void KillProcess(pid_t pid);
+#ifdef _WIN32
+// The id of a process that ran a moment ago and has ended.
+pid_t EndedProcessId();
+#endif
 
 // A plain HTTP/1.1 GET of `target` on 127.0.0.1:port, "Connection: close". Returns the whole
 // answer (status line, headers, body), or what arrived within 30 seconds.

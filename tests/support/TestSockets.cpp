@@ -54,11 +54,15 @@ constexpr int kSendFlags = MSG_NOSIGNAL | MSG_DONTWAIT;
 constexpr int kReceiveFlags = MSG_DONTWAIT;
 #endif
 
-bool Wait(int socket, short events, int milliseconds) {
+short Poll(int socket, short events, int milliseconds) {
     pollfd_t entry{};
     entry.fd = static_cast<decltype(entry.fd)>(socket);
     entry.events = events;
-    return PollOne(entry, milliseconds) > 0;
+    return PollOne(entry, milliseconds) > 0 ? entry.revents : 0;
+}
+
+bool Wait(int socket, short events, int milliseconds) {
+    return Poll(socket, events, milliseconds) != 0;
 }
 
 }  // namespace
@@ -129,6 +133,35 @@ long ReceiveNow(int socket, char* buffer, std::size_t size) {
                             static_cast<int>(size), kReceiveFlags);
     if (got >= 0) return static_cast<long>(got);
     return WouldBlock() ? kSocketWouldBlock : kSocketFailed;
+}
+
+SocketReady WaitReady(int socket, bool forWriting, int milliseconds) {
+    const short revents =
+        Poll(socket, static_cast<short>(POLLIN | (forWriting ? POLLOUT : 0)), milliseconds);
+    if (revents & (POLLIN | POLLHUP | POLLERR)) return SocketReady::kReadable;
+    if (revents & POLLOUT) return SocketReady::kWritable;
+    return SocketReady::kNo;
+}
+
+int ConnectToLoopback(int port) {
+    StartSockets();
+    const auto connection = ::socket(AF_INET, SOCK_STREAM, 0);
+#ifdef _WIN32
+    if (connection == INVALID_SOCKET) return -1;
+#else
+    if (connection < 0) return -1;
+    ::fcntl(connection, F_SETFD, FD_CLOEXEC);
+#endif
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<unsigned short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        CloseSocket(static_cast<int>(connection));
+        return -1;
+    }
+    MakeNonBlocking(static_cast<int>(connection));
+    return static_cast<int>(connection);
 }
 
 int AcceptConnection(int listener) {

@@ -37,6 +37,15 @@ constexpr long kSocketFailed = -1;
 long SendNow(int socket, const char* data, std::size_t size);
 long ReceiveNow(int socket, char* buffer, std::size_t size);
 
+// What WaitReady found: nothing within the time, something to read (or the peer gone), or room
+// to write.
+enum class SocketReady { kNo, kReadable, kWritable };
+// Waits for the socket to be readable, or also writable when forWriting; readable wins.
+SocketReady WaitReady(int socket, bool forWriting, int milliseconds);
+
+// A non-blocking connection to 127.0.0.1:port, or -1 when none could be made.
+int ConnectToLoopback(int port);
+
 // A connection waiting on the listener, non-blocking, or -1.
 int AcceptConnection(int listener);
 // Ends sending in order, leaving the socket open for reading.

@@ -6,6 +6,7 @@
 
 #include "tests/service/ScratchDir.h"
 #include "tests/service/ServiceProcess.h"
+#include "tests/service/WindowsSkips.h"
 
 namespace prixolo::service {
 namespace {
@@ -168,6 +169,7 @@ TEST_F(AdminCommandsTest, ImportEchoesLittleOfAHugeRow) {
 
 // Output that could not be written is a failure, not a success with half the data.
 TEST_F(AdminCommandsTest, OutputThatCannotBeWrittenFailsTheCommand) {
+    if (kOnWindows) GTEST_SKIP() << kNoFullDevice;
     ASSERT_EQ(Run({"import", WriteFile("one.csv",
                                        "http://item.jd.com/100012345678.html,"
                                        "1700000000,1.00\n")})

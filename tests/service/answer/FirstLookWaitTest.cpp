@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -11,6 +8,7 @@
 #include "service/store/SqliteStore.h"
 #include "tests/service/ScratchDir.h"
 #include "tests/service/ServiceFixture.h"
+#include "tests/service/http/ClientSocket.h"
 
 namespace prixolo::service {
 namespace {
@@ -101,26 +99,15 @@ TEST_F(FirstLookWaitsTest, AFailedEnrolmentOpensNoWait) {
 // A request sent and left waiting for its answer.
 class OpenRequest {
   public:
-    OpenRequest(int port, const std::string& target) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            throw std::runtime_error("cannot connect to the service");
-        }
-        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(request.size())) {
+    OpenRequest(int port, const std::string& target) : socket_(port) {
+        if (socket_.Fd() < 0) throw std::runtime_error("cannot connect to the service");
+        if (!socket_.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) {
             throw std::runtime_error("cannot send to the service");
         }
     }
-    ~OpenRequest() { close(fd_); }
-    OpenRequest(const OpenRequest&) = delete;
-    OpenRequest& operator=(const OpenRequest&) = delete;
 
   private:
-    int fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ClientSocket socket_;
 };
 
 std::string LookupTarget(const std::string& id) {

@@ -2,6 +2,9 @@
 // served from 127.0.0.1 with the charset header their shop sent, through the shipped rules. The
 // expected title, price and picture were read off each page and answer by hand.
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -51,10 +54,24 @@ std::string ReadPage(const std::string& file) {
 }
 
 std::string Utf8ToGb18030(const std::string& utf8) {
+#ifdef _WIN32
+    // Qt has no GB18030 encoder on Windows (it has no ICU there): the system's code page, or
+    // GBK's where it has none (Wine), which holds every character of these pages.
+    const UINT codePage = IsValidCodePage(54936) ? 54936 : 936;
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
+    const int size = WideCharToMultiByte(codePage, 0, wide, static_cast<int>(text.size()), nullptr,
+                                         0, nullptr, nullptr);
+    std::string encoded(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(codePage, 0, wide, static_cast<int>(text.size()), encoded.data(), size,
+                        nullptr, nullptr);
+    return encoded;
+#else
     QStringEncoder encoder("GB18030");
     const QByteArray encoded =
         encoder.encode(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+#endif
 }
 
 class RealPagesTest : public ::testing::TestWithParam<RealPage> {

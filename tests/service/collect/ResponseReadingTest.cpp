@@ -2,6 +2,9 @@
 // path.
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <string>
 
@@ -37,9 +40,21 @@ TEST(DecodeToUtf8Test, DecodesKnownCharsetsAndMarksWhatDoesNotDecode) {
         {"CutSequence", "\xE4\xBB", "utf-8", r + r},
         {"Nul", std::string("a\0b", 3), "utf-8", "a" + r + "b"},
     };
-    for (const Case& c : cases) EXPECT_EQ(DecodeToUtf8(c.bytes, c.charset), c.utf8) << c.name;
+#ifdef _WIN32
+    // Wine has no GB18030 code page, only GBK's.
+    const bool fourByteForms = IsValidCodePage(54936);
+#else
+    const bool fourByteForms = true;
+#endif
+    for (const Case& c : cases) {
+        if (!fourByteForms && std::string(c.name) == "Gb18030FourBytes") continue;
+        EXPECT_EQ(DecodeToUtf8(c.bytes, c.charset), c.utf8) << c.name;
+    }
     EXPECT_TRUE(IsKnownCharset("GBK"));
     EXPECT_FALSE(IsKnownCharset("latin-9"));
+    if (!fourByteForms) {
+        GTEST_SKIP() << "GB18030's four-byte forms: this system has no GB18030 code page (54936)";
+    }
 }
 
 TEST(JsonResponseTest, ReadsJsonAndJsonpByPath) {

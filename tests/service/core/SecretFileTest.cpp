@@ -1,14 +1,17 @@
 #include "service/core/SecretFile.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "tests/service/ScratchDir.h"
+#include "tests/service/WindowsSkips.h"
 
 namespace prixolo::service {
 namespace {
@@ -17,10 +20,10 @@ constexpr std::size_t kLargest = 64;
 
 class SecretFileTest : public ::testing::Test {
   protected:
-    std::string Write(const std::string& name, const std::string& text, mode_t mode) {
+    std::string Write(const std::string& name, const std::string& text, unsigned mode) {
         const std::string path = scratch_.File(name);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-        ::chmod(path.c_str(), mode);
+        std::ofstream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc) << text;
+        SetFileMode(path, mode);
         return path;
     }
     ScratchDir scratch_;
@@ -36,6 +39,7 @@ TEST_F(SecretFileTest, OnlyAPrivatePlainFileOfThisUserIsRead) {
     const Case cases[] = {
         {"owner read and write", [&] { return Write("rw", secret, 0600); }, nullptr},
         {"owner read only", [&] { return Write("r", secret, 0400); }, nullptr},
+#ifndef _WIN32
         {"group may read", [&] { return Write("g", secret, 0640); }, "组或其他用户"},
         {"group may write", [&] { return Write("gw", secret, 0620); }, "组或其他用户"},
         {"others may read", [&] { return Write("o", secret, 0604); }, "组或其他用户"},
@@ -48,7 +52,9 @@ TEST_F(SecretFileTest, OnlyAPrivatePlainFileOfThisUserIsRead) {
              return link;
          },
          "符号链接"},
+#endif
         {"a folder", [&] { return scratch_.Path(); }, "不是普通文件"},
+#ifndef _WIN32
         {"a FIFO, which must not hang the read",
          [&] {
              const std::string fifo = scratch_.File("fifo");
@@ -56,6 +62,7 @@ TEST_F(SecretFileTest, OnlyAPrivatePlainFileOfThisUserIsRead) {
              return fifo;
          },
          "不是普通文件"},
+#endif
         {"too large", [&] { return Write("big", std::string(kLargest + 1, 'x'), 0600); },
          "文件过大"},
         {"missing", [&] { return scratch_.File("missing"); }, ""},
@@ -72,9 +79,15 @@ TEST_F(SecretFileTest, OnlyAPrivatePlainFileOfThisUserIsRead) {
                 << c.what << ": " << error.what();
         }
     }
+    if (kOnWindows)
+        GTEST_SKIP() << "the cases by mode: " << kNoFileModes << "; the link: " << kNoSymbolicLinks
+                     << "; the FIFO: Windows has none";
 }
 
 TEST_F(SecretFileTest, AFileOfAnotherUserIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoFileModes;
+#else
     const std::string path = Write("theirs", "s3cret", 0600);
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
@@ -84,6 +97,7 @@ TEST_F(SecretFileTest, AFileOfAnotherUserIsRefused) {
     } catch (const SecretFileError& error) {
         EXPECT_NE(std::string(error.what()).find("其他用户"), std::string::npos) << error.what();
     }
+#endif
 }
 
 }  // namespace

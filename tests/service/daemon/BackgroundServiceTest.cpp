@@ -2,10 +2,14 @@
 // program, with its runtime, data and config folders in a scratch folder.
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -20,37 +24,11 @@
 #include "service/daemon/PidFile.h"
 #include "tests/service/ScratchDir.h"
 #include "tests/service/ServiceProcess.h"
+#include "tests/service/WindowsSkips.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace prixolo::service {
 namespace {
-
-// Sets environment variables for the test and puts the old values back at the end.
-class ScopedEnvironment {
-  public:
-    void Set(const std::string& name, const std::optional<std::string>& value) {
-        if (saved_.count(name) == 0) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-
-  private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 // Works in `folder` for the test, as a user's shell would, and goes back at the end.
 class ScopedWorkingFolder {
@@ -68,6 +46,7 @@ class ScopedWorkingFolder {
     std::filesystem::path saved_;
 };
 
+#ifndef _WIN32
 // The pids of the prixolo-service processes whose command line mentions `text`.
 std::vector<pid_t> ServicesMentioning(const std::string& text) {
     std::vector<pid_t> found;
@@ -90,6 +69,7 @@ std::vector<pid_t> ServicesMentioning(const std::string& text) {
     }
     return found;
 }
+#endif
 
 std::string MetricsOf(const std::string& status) {
     const std::string listen = "监听: 127.0.0.1:";
@@ -99,7 +79,7 @@ std::string MetricsOf(const std::string& status) {
 }
 
 pid_t PidIn(const std::string& pidFile) {
-    std::ifstream file(pidFile);
+    std::ifstream file(std::filesystem::u8path(pidFile));
     long pid = 0;
     file >> pid;
     return static_cast<pid_t>(pid);
@@ -108,9 +88,22 @@ pid_t PidIn(const std::string& pidFile) {
 // The background service's parent is not this test, so an ended one may linger as a zombie.
 bool Gone(pid_t pid) { return !ProcessAlive(pid); }
 
+// `name` in `folder`, as the service writes a path it made absolute.
+std::string InFolder(const std::string& folder, const std::string& name) {
+#ifdef _WIN32
+    return (std::filesystem::u8path(folder) / name).make_preferred().u8string();
+#else
+    return folder + "/" + name;
+#endif
+}
+
 class BackgroundService : public ::testing::Test {
   protected:
     void SetUp() override {
+#ifdef _WIN32
+        // The data folder, with the pid file and the log beside the database.
+        environment_.Set("LOCALAPPDATA", scratch_.File("data"));
+#endif
         environment_.Set("XDG_RUNTIME_DIR", scratch_.File("run"));
         environment_.Set("XDG_DATA_HOME", scratch_.File("data"));
         environment_.Set("XDG_CONFIG_HOME", scratch_.File("config"));
@@ -122,11 +115,17 @@ class BackgroundService : public ::testing::Test {
     void TearDown() override {
         // A service a failed test left running must not outlive it.
         const pid_t pid = PidIn(PidFile());
-        if (pid > 1 && !Gone(pid)) kill(pid, SIGKILL);
+        if (pid > 1 && !Gone(pid)) KillProcess(pid);
     }
 
-    std::string PidFile() const { return scratch_.File("run/prixolo/service.pid"); }
+#ifdef _WIN32
+    std::string PidFolder() const { return scratch_.File("data/Prixolo"); }
+    std::string LogFile() const { return scratch_.File("data/Prixolo/service.log"); }
+#else
+    std::string PidFolder() const { return scratch_.File("run/prixolo"); }
     std::string LogFile() const { return scratch_.File("data/prixolo/service.log"); }
+#endif
+    std::string PidFile() const { return PidFolder() + "/service.pid"; }
     std::string Database() const { return "sqlite:" + scratch_.File("prices.sqlite"); }
 
     CommandResult Detach(const std::string& database) {
@@ -135,7 +134,7 @@ class BackgroundService : public ::testing::Test {
     }
 
     ScratchDir scratch_;
-    ScopedEnvironment environment_;
+    prixolo::ScopedEnvironment environment_;
 };
 
 TEST_F(BackgroundService, DetachesReportsItsStatusAndStops) {
@@ -168,7 +167,7 @@ TEST_F(BackgroundService, DetachesReportsItsStatusAndStops) {
     EXPECT_TRUE(Gone(pid));
     EXPECT_FALSE(std::filesystem::exists(PidFile())) << "a clean exit removes the pid file";
 
-    std::ifstream log(LogFile());
+    std::ifstream log(std::filesystem::u8path(LogFile()));
     const std::string logged((std::istreambuf_iterator<char>(log)), {});
     EXPECT_NE(logged.find("正在监听"), std::string::npos) << logged;
     EXPECT_NE(logged.find("正在停止"), std::string::npos) << logged;
@@ -178,6 +177,10 @@ TEST_F(BackgroundService, DetachesReportsItsStatusAndStops) {
 }
 
 TEST_F(BackgroundService, HoldsNoneOfTheCallersDescriptors) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows child inherits only the handles its start lists, and the "
+                    "background start lists only its report pipe";
+#else
     // A pipe the caller's caller waits on, as a shell's `$(...)` does; not close-on-exec.
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
@@ -190,9 +193,14 @@ TEST_F(BackgroundService, HoldsNoneOfTheCallersDescriptors) {
     EXPECT_EQ(read(pipeEnds[0], &byte, 1), 0);
     close(pipeEnds[0]);
     EXPECT_EQ(RunServiceCommand({"stop"}).exitCode, 0);
+#endif
 }
 
 TEST_F(BackgroundService, AServiceThatDoesNotEndOnTheCleanStopIsEndedPastTheBound) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no SIGSTOP to keep a process from acting on its stop event; "
+                    "scripts/windows-service-check.sh checks the forced end there";
+#else
     ASSERT_EQ(Detach(Database()).exitCode, 0);
     const pid_t pid = PidIn(PidFile());
     ASSERT_GT(pid, 1);
@@ -215,6 +223,7 @@ TEST_F(BackgroundService, AServiceThatDoesNotEndOnTheCleanStopIsEndedPastTheBoun
     EXPECT_EQ(clean.exitCode, 0) << clean.err;
     EXPECT_NE(clean.out.find("已停止进程"), std::string::npos) << clean.out;
     EXPECT_EQ(clean.err.find("强制"), std::string::npos) << clean.err;
+#endif
 }
 
 TEST_F(BackgroundService, StopAndStatusWithNoServiceSayNotRunning) {
@@ -223,6 +232,11 @@ TEST_F(BackgroundService, StopAndStatusWithNoServiceSayNotRunning) {
     ServiceProcess foreground({"--listen", "127.0.0.1:0", "--database",
                                "sqlite:" + scratch_.File("foreground.sqlite"), "--collectors",
                                "0"});
+#ifdef _WIN32
+    // This test program stands in for a pid recycled by something else: never stopped.
+    const pid_t stranger = static_cast<pid_t>(GetCurrentProcessId());
+    const pid_t dead = EndedProcessId();
+#else
     // A sleeping process stands in for a pid recycled by something else: never signalled.
     const pid_t stranger = fork();
     if (stranger == 0) {
@@ -236,6 +250,7 @@ TEST_F(BackgroundService, StopAndStatusWithNoServiceSayNotRunning) {
         waitpid(pid, &status, 0);
         return pid;
     }();
+#endif
     for (const std::optional<std::string>& pidFile :
          {std::optional<std::string>(), std::optional<std::string>(std::to_string(dead) + "\n"),
           std::optional<std::string>(std::to_string(stranger) + "\n127.0.0.1:1\nsqlite:x\n"),
@@ -243,10 +258,10 @@ TEST_F(BackgroundService, StopAndStatusWithNoServiceSayNotRunning) {
                                      foreground.HostPort() + "\nsqlite:x\n"),
           std::optional<std::string>("garbage\n")}) {
         SCOPED_TRACE(pidFile.value_or("(no pid file)"));
-        std::filesystem::remove_all(scratch_.File("run/prixolo"));
+        std::filesystem::remove_all(std::filesystem::u8path(PidFolder()));
         if (pidFile) {
-            std::filesystem::create_directories(scratch_.File("run/prixolo"));
-            std::ofstream(PidFile()) << *pidFile;
+            std::filesystem::create_directories(std::filesystem::u8path(PidFolder()));
+            std::ofstream(std::filesystem::u8path(PidFile())) << *pidFile;
         }
         const CommandResult status = RunServiceCommand({"status"});
         EXPECT_EQ(status.exitCode, 3);
@@ -257,12 +272,14 @@ TEST_F(BackgroundService, StopAndStatusWithNoServiceSayNotRunning) {
     EXPECT_FALSE(Gone(stranger)) << "stop signalled a process that is not the service";
     EXPECT_NE(HttpGet(foreground.Port(), "/health").find("200"), std::string::npos)
         << "stop signalled a service that is not the background one";
+#ifndef _WIN32
     kill(stranger, SIGKILL);
     int status = 0;
     waitpid(stranger, &status, 0);
+#endif
 
     // A stale file does not keep a new service from starting; the new one replaces it.
-    std::ofstream(PidFile(), std::ios::trunc) << dead << "\n";
+    std::ofstream(std::filesystem::u8path(PidFile()), std::ios::trunc) << dead << "\n";
     ASSERT_EQ(Detach(Database()).exitCode, 0);
     const pid_t pid = PidIn(PidFile());
     EXPECT_NE(pid, dead);
@@ -284,7 +301,7 @@ TEST_F(BackgroundService, OneServingProcessPerSqliteFileNamingTheHolder) {
     const CommandResult background = Detach(Database());
     EXPECT_EQ(background.exitCode, 1);
     EXPECT_NE(background.err.find(holderPid), std::string::npos) << background.err;
-    EXPECT_FALSE(std::filesystem::exists(PidFile()));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(PidFile())));
 
     // Another file is another database.
     const CommandResult other = Detach("sqlite:" + scratch_.File("other.sqlite"));
@@ -304,9 +321,12 @@ TEST_F(BackgroundService, ALinkToTheFileIsTheSameDatabase) {
         {"--listen", "127.0.0.1:0", "--database", Database(), "--collectors", "0"});
     const std::string file = scratch_.File("prices.sqlite");
     std::filesystem::create_directories(scratch_.File("sub"));
-    std::filesystem::create_symlink(file, scratch_.File("alias.sqlite"));
-    std::filesystem::create_directory_symlink(scratch_.Path(), scratch_.File("folder"));
-    std::filesystem::create_hard_link(file, scratch_.File("hard.sqlite"));
+    if (!kOnWindows) {
+        std::filesystem::create_symlink(file, scratch_.File("alias.sqlite"));
+        std::filesystem::create_directory_symlink(scratch_.Path(), scratch_.File("folder"));
+    }
+    std::filesystem::create_hard_link(std::filesystem::u8path(file),
+                                      std::filesystem::u8path(scratch_.File("hard.sqlite")));
     const struct {
         const char* what;
         std::string path;
@@ -319,6 +339,10 @@ TEST_F(BackgroundService, ALinkToTheFileIsTheSameDatabase) {
         {"a hard link", scratch_.File("hard.sqlite"), false},
     };
     for (const auto& c : cases) {
+        if (kOnWindows && std::string(c.what).find("link") != std::string::npos &&
+            std::string(c.what) != "a hard link") {
+            continue;
+        }
         const CommandResult started = Detach("sqlite:" + c.path);
         EXPECT_EQ(started.exitCode, 1) << c.what << ": " << started.out;
         EXPECT_NE(started.err.find("只能由一个服务进程使用"), std::string::npos)
@@ -329,16 +353,18 @@ TEST_F(BackgroundService, ALinkToTheFileIsTheSameDatabase) {
         }
         if (started.exitCode == 0) RunServiceCommand({"stop"});
     }
+    if (kOnWindows) GTEST_SKIP() << "the symbolic links: " << kNoSymbolicLinks;
 }
 
 TEST_F(BackgroundService, DetachKeepsTheCallersRelativePaths) {
     // The user's folder: shop rules, a database with one tracked item, a token file, a config.
     const std::string folder = scratch_.File("work");
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(DefaultRulesPath(), folder + "/rules.toml");
-    std::ofstream(folder + "/token") << "s3cret-token-0123456789\n";
-    std::filesystem::permissions(folder + "/token", std::filesystem::perms::owner_read);
-    std::ofstream(folder + "/prixolo.toml") << "[collect]\n";
+    std::filesystem::copy_file(std::filesystem::u8path(DefaultRulesPath()),
+                               std::filesystem::u8path(folder + "/rules.toml"));
+    std::ofstream(std::filesystem::u8path(folder + "/token")) << "s3cret-token-0123456789\n";
+    SetFileMode(folder + "/token", 0400);
+    std::ofstream(std::filesystem::u8path(folder + "/prixolo.toml")) << "[collect]\n";
     const ScopedWorkingFolder working(folder);
     ASSERT_EQ(RunServiceCommand({"track", "--database", "sqlite:prices.sqlite",
                                  "https://item.jd.com/100012345678.html"})
@@ -351,7 +377,8 @@ TEST_F(BackgroundService, DetachKeepsTheCallersRelativePaths) {
                            "--api-token-file", "token", "--config", "prixolo.toml"});
     ASSERT_EQ(started.exitCode, 0) << started.err;
     const CommandResult status = RunServiceCommand({"status"});
-    EXPECT_NE(status.out.find("数据库: sqlite:" + folder + "/prices.sqlite"), std::string::npos)
+    EXPECT_NE(status.out.find("数据库: sqlite:" + InFolder(folder, "prices.sqlite")),
+              std::string::npos)
         << status.out;
     EXPECT_NE(status.out.find("跟踪商品: 1"), std::string::npos) << status.out;
     // The service itself serves the user's file, not one of the same name elsewhere.
@@ -378,6 +405,9 @@ TEST_F(BackgroundService, OfTwoStartsAtOnceOneRunsAndTheOtherIsRefused) {
     EXPECT_EQ(results[loser].exitCode, 1);
     EXPECT_NE(results[loser].err.find("后台服务"), std::string::npos) << results[loser].err;
 
+#ifdef _WIN32
+    EXPECT_EQ(RunServiceCommand({"stop"}).exitCode, 0);
+#else
     // The pid file names the one that runs, so after `stop` none is left.
     EXPECT_EQ(ServicesMentioning(scratch_.Path()), std::vector<pid_t>{PidIn(PidFile())});
     EXPECT_EQ(RunServiceCommand({"stop"}).exitCode, 0);
@@ -389,19 +419,26 @@ TEST_F(BackgroundService, OfTwoStartsAtOnceOneRunsAndTheOtherIsRefused) {
     const std::vector<pid_t> left = ServicesMentioning(scratch_.Path());
     for (const pid_t pid : left) kill(pid, SIGKILL);
     EXPECT_TRUE(left.empty()) << "a service nothing manages";
+#endif
 
     // A start that failed let go of its claim: the next start runs.
     ASSERT_EQ(Detach(Database()).exitCode, 0);
     EXPECT_EQ(RunServiceCommand({"stop"}).exitCode, 0);
+    if (kOnWindows) {
+        GTEST_SKIP() << "that no second service is left running: a Windows process's command "
+                        "line is not for others to read";
+    }
 }
 
 TEST_F(BackgroundService, DetachReportsAStartThatFails) {
-    // The log cannot be created where a file stands in for the data folder.
+    // The log cannot be created where a file stands in for the data folder; on Windows the pid
+    // file, which lives there too, is the first to say so.
     std::filesystem::create_directories(scratch_.File("data"));
     std::ofstream(scratch_.File("data/prixolo")) << "not a folder";
     const CommandResult noLog = Detach(Database());
     EXPECT_EQ(noLog.exitCode, 1);
-    EXPECT_NE(noLog.err.find("service.log"), std::string::npos) << noLog.err;
+    EXPECT_NE(noLog.err.find(kOnWindows ? "service.pid" : "service.log"), std::string::npos)
+        << noLog.err;
     std::filesystem::remove(scratch_.File("data/prixolo"));
 
     // Another process holds the port: the service's own error comes back.
@@ -410,13 +447,22 @@ TEST_F(BackgroundService, DetachReportsAStartThatFails) {
     const CommandResult busy = RunServiceCommand({"serve", "--detach", "--listen", taken.HostPort(),
                                                   "--database", Database(), "--collectors", "0"});
     EXPECT_EQ(busy.exitCode, 1);
-    EXPECT_NE(busy.err.find("无法监听 " + taken.HostPort() + ": Address already in use"),
-              std::string::npos)
-        << busy.err;
+#ifdef _WIN32
+    // In the system's own words, which follow its language.
+    const std::string inUse = "无法监听 " + taken.HostPort() + ": ";
+#else
+    const std::string inUse = "无法监听 " + taken.HostPort() + ": Address already in use";
+#endif
+    EXPECT_NE(busy.err.find(inUse), std::string::npos) << busy.err;
     EXPECT_FALSE(std::filesystem::exists(PidFile()));
 }
 
 TEST_F(BackgroundService, EnableAndDisableWithoutAUserManagerSaySoAndChangeNothing) {
+    if (kOnWindows) {
+        GTEST_SKIP() << "on Windows enable and disable use the user's own Startup folder, which "
+                        "a test leaves alone; scripts/windows-package-check.sh checks the "
+                        "shortcut in a prefix of its own";
+    }
     for (const char* command : {"enable", "disable"}) {
         SCOPED_TRACE(command);
         const CommandResult result = RunServiceCommand({command});

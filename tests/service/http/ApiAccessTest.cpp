@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "service/http/ApiAccess.h"
 #include "tests/service/ScratchDir.h"
+#include "tests/service/WindowsSkips.h"
 
 namespace prixolo::service {
 namespace {
@@ -47,10 +47,11 @@ TEST(ApiAccess, WithATokenOnlyTheExactBearerTokenIsLetIn) {
 
 class ApiTokenFileTest : public ::testing::Test {
   protected:
-    std::string Write(const std::string& text, mode_t mode) {
+    std::string Write(const std::string& text, unsigned mode) {
         const std::string path = scratch_.File("token");
-        std::ofstream(path, std::ios::trunc) << text;
-        ::chmod(path.c_str(), mode);
+        if (std::filesystem::exists(std::filesystem::u8path(path))) SetFileMode(path, 0600);
+        std::ofstream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc) << text;
+        SetFileMode(path, mode);
         return path;
     }
     ScratchDir scratch_;
@@ -65,11 +66,12 @@ TEST_F(ApiTokenFileTest, ReadsOneLineFromAPrivateFile) {
 TEST_F(ApiTokenFileTest, RefusesFilesOthersCanReadAndTokensOfTheWrongShape) {
     struct Case {
         std::string text;
-        mode_t mode;
+        unsigned mode;
     };
     for (const Case& c : {Case{kToken, 0640}, Case{kToken, 0604}, Case{kToken, 0620},
                           Case{"short", 0600}, Case{"", 0600}, Case{kToken + " more", 0600},
                           Case{kToken + "\n" + kToken, 0600}, Case{std::string(5000, 'a'), 0600}}) {
+        if (kOnWindows && c.mode != 0600) continue;
         try {
             ReadApiToken(Write(c.text, c.mode));
             ADD_FAILURE() << "taken: " << c.text.substr(0, 40) << " mode " << std::oct << c.mode;
@@ -78,15 +80,17 @@ TEST_F(ApiTokenFileTest, RefusesFilesOthersCanReadAndTokensOfTheWrongShape) {
             EXPECT_EQ(std::string(error.what()).find(kToken), std::string::npos) << error.what();
         }
     }
+    if (kOnWindows) GTEST_SKIP() << "the files others can read: " << kNoFileModes;
 }
 
 TEST_F(ApiTokenFileTest, RefusesWhatIsNotAPlainFile) {
+    EXPECT_THROW(ReadApiToken(scratch_.Path()), ApiTokenError);
+    EXPECT_THROW(ReadApiToken(scratch_.File("missing")), ApiTokenError);
+    if (kOnWindows) GTEST_SKIP() << "a link: " << kNoSymbolicLinks;
     const std::string target = Write(kToken, 0600);
     const std::string link = scratch_.File("link");
     std::filesystem::create_symlink(target, link);
     EXPECT_THROW(ReadApiToken(link), ApiTokenError);
-    EXPECT_THROW(ReadApiToken(scratch_.Path()), ApiTokenError);
-    EXPECT_THROW(ReadApiToken(scratch_.File("missing")), ApiTokenError);
 }
 
 TEST_F(ApiTokenFileTest, OffLoopbackATokenFileIsRequired) {

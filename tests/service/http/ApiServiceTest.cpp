@@ -1,15 +1,15 @@
 // The /api/v1/ endpoints through the real prixolo-service: the HTTP front, the token rules and
 // the collector's looks reaching the watch list.
 
-#include <sys/stat.h>
-
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "service/api/WatchRequest.h"
 #include "tests/service/ServiceFixture.h"
+#include "tests/service/WindowsSkips.h"
 
 namespace prixolo::service {
 namespace {
@@ -46,10 +46,10 @@ bool HasHeader(const std::string& answer, const std::string& line) {
 
 class ApiServiceTest : public ServiceFixture {
   protected:
-    std::string TokenFile(mode_t mode) {
+    std::string TokenFile(unsigned mode) {
         const std::string path = scratch_.File("api-token");
-        std::ofstream(path) << kToken << "\n";
-        ::chmod(path.c_str(), mode);
+        std::ofstream(std::filesystem::u8path(path)) << kToken << "\n";
+        SetFileMode(path, mode);
         return path;
     }
     json Watches() {
@@ -184,6 +184,7 @@ TEST_F(ApiServiceTest, ServeRefusesToListenOffLoopbackWithoutAPrivateTokenFile) 
     EXPECT_EQ(bare.exitCode, 1);
     EXPECT_NE(bare.err.find("--api-token-file"), std::string::npos) << bare.err;
 
+    if (kOnWindows) GTEST_SKIP() << "a token file others can read: " << kNoFileModes;
     std::vector<std::string> shared = serve;
     shared.insert(shared.end(), {"--api-token-file", TokenFile(0644)});
     const CommandResult readable = RunServiceCommand(shared);

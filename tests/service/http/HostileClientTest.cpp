@@ -2,12 +2,6 @@
 // too few descriptors. The service answers them with a status, keeps its memory and keeps
 // answering others.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -15,6 +9,7 @@
 #include <vector>
 
 #include "tests/service/ServiceFixture.h"
+#include "tests/service/WindowsSkips.h"
 #include "tests/service/http/ClientSocket.h"
 
 namespace prixolo::service {
@@ -42,38 +37,18 @@ std::string SendUntilAnswered(int port, const std::string& head, const std::stri
     bool sending = true;
     while (sending && MsLeft(deadline) > 0) {
         const bool more = sent < head.size() || (sent < most && !filler.empty());
-        pollfd poller{client.Fd(), static_cast<short>(POLLIN | (more ? POLLOUT : 0)), 0};
-        if (poll(&poller, 1, MsLeft(deadline)) <= 0) break;
-        if (poller.revents & (POLLIN | POLLHUP | POLLERR)) break;
+        const SocketReady ready = WaitReady(client.Fd(), more, MsLeft(deadline));
+        if (ready != SocketReady::kWritable) break;
         const std::string& piece = sent < head.size() ? head : filler;
         const std::size_t from = sent < head.size() ? sent : fillerSent % filler.size();
-        const ssize_t put = send(client.Fd(), piece.data() + from, piece.size() - from,
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (put < 0 && errno != EAGAIN) sending = false;
+        const long put = SendNow(client.Fd(), piece.data() + from, piece.size() - from);
+        if (put == kSocketFailed) sending = false;
         if (put > 0) {
             sent += static_cast<std::size_t>(put);
             if (piece.data() == filler.data()) fillerSent += static_cast<std::size_t>(put);
         }
     }
-    std::string answer;
-    while (MsLeft(deadline) > 0) {
-        pollfd poller{client.Fd(), POLLIN, 0};
-        if (poll(&poller, 1, MsLeft(deadline)) <= 0) break;
-        char buffer[8192];
-        const ssize_t got = recv(client.Fd(), buffer, sizeof buffer, 0);
-        if (got <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(got));
-    }
-    return answer;
-}
-
-long ResidentKilobytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
+    return client.ReadAll(std::chrono::milliseconds(MsLeft(deadline)));
 }
 
 const std::string kChunked =
@@ -123,11 +98,11 @@ TEST_F(HostileClientTest, RequestsThatDoNotFitGetAStatusAndAClose) {
 
 TEST_F(HostileClientTest, EndlessChunkExtensionsDoNotGrowMemory) {
     StartService();
-    const long before = ResidentKilobytes(service_->Pid());
+    const long before = service_->ResidentKilobytes();
     for (int connection = 0; connection < 3; ++connection) {
         SendUntilAnswered(service_->Port(), kChunked + "1;", kManyA, 8 * 1024 * 1024);
     }
-    const long after = ResidentKilobytes(service_->Pid());
+    const long after = service_->ResidentKilobytes();
     ASSERT_GT(before, 0);
     // 24 MB sent; a bounded buffer keeps next to none of it.
     EXPECT_LT(after - before, 8 * 1024) << before << " kB before, " << after << " kB after";
@@ -146,6 +121,7 @@ TEST_F(HostileClientTest, IdleConnectionsGiveWayToNewOnesAtTheCap) {
 }
 
 TEST_F(HostileClientTest, OutOfDescriptorsItStillAnswers) {
+    if (kOnWindows) GTEST_SKIP() << kNoDescriptorLimit;
     openFileLimit_ = 256;
     StartService();
     std::vector<std::unique_ptr<ClientSocket>> idle;

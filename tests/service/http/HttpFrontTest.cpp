@@ -5,6 +5,7 @@
 
 #include "service/http/QueryTarget.h"
 #include "tests/service/ServiceFixture.h"
+#include "tests/service/WindowsSkips.h"
 #include "tests/service/http/ClientSocket.h"
 
 namespace prixolo::service {
@@ -130,6 +131,9 @@ TEST_F(HttpFrontTest, NoItemsAreEnrolledPastTheTrackedLimit) {
 }
 
 TEST_F(HttpFrontTest, HangUpRefusesABadRulesFileAndKeepsTheOldRules) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoHangUp;
+#else
     StartService();
     std::ofstream(rulesPath_) << "[jd\nthis is not toml\n";
     service_->SendSignal(SIGHUP);
@@ -141,6 +145,7 @@ TEST_F(HttpFrontTest, HangUpRefusesABadRulesFileAndKeepsTheOldRules) {
                        "http://item.jd.com/100012345678.html&_=1797357600839"));
     EXPECT_NE(body.find("\"Price\":\"4999.00\""), std::string::npos) << body;
     EXPECT_EQ(service_->Stop(), 0);
+#endif
 }
 
 // A stop does not wait for a shop that keeps silent: the collection in flight is cut short.

@@ -1,7 +1,5 @@
 #include "service/notify/NotifyConfig.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/service/ScratchDir.h"
+#include "tests/service/WindowsSkips.h"
 
 namespace prixolo::service {
 namespace {
@@ -24,9 +23,9 @@ class NotifyConfigTest : public testing::Test {
     }
 
     // A secret file as an operator should keep it: only its owner may read it.
-    void Write(const std::string& name, const std::string& text, mode_t mode = 0600) {
-        std::ofstream(scratch_.File(name), std::ios::binary) << text;
-        ::chmod(scratch_.File(name).c_str(), mode);
+    void Write(const std::string& name, const std::string& text, unsigned mode = 0600) {
+        std::ofstream(std::filesystem::u8path(scratch_.File(name)), std::ios::binary) << text;
+        SetFileMode(scratch_.File(name), mode);
     }
     std::string File(const std::string& name) const { return scratch_.File(name); }
 
@@ -52,6 +51,7 @@ class NotifyConfigTest : public testing::Test {
 };
 
 TEST_F(NotifyConfigTest, TomlSectionListsEveryKind) {
+    if (kOnWindows) GTEST_SKIP() << "its first channel is the desktop one: " << kNoDesktopChannel;
     const std::string text = R"(
 [collect]
 other = "sections are not ours"
@@ -109,7 +109,14 @@ TEST_F(NotifyConfigTest, NoSectionMeansNoChannels) {
 }
 
 TEST_F(NotifyConfigTest, FlagValuesTakeTheSameKeys) {
-    EXPECT_TRUE(std::holds_alternative<DesktopSettings>(NotifyChannelFromFlag("desktop")));
+    // On Windows the desktop channel is refused, as the tray's job; the cases below that
+    // would reach past that refusal are Linux's.
+    if (kOnWindows) {
+        EXPECT_NE(FlagRefusal("desktop").find("the program's tray shows the alerts"),
+                  std::string::npos);
+    } else {
+        EXPECT_TRUE(std::holds_alternative<DesktopSettings>(NotifyChannelFromFlag("desktop")));
+    }
 
     const auto json = std::get<WebhookSettings>(
         NotifyChannelFromFlag("webhook url=https://hooks.example/p?a=1&b=2"));
@@ -168,6 +175,7 @@ TEST_F(NotifyConfigTest, BadFlagValuesAreRefusedWithTheReason) {
          "应有两行"},
     };
     for (const auto& c : cases) {
+        if (kOnWindows && c.value.rfind("desktop", 0) == 0) continue;
         const std::string refusal = FlagRefusal(c.value);
         EXPECT_NE(refusal.find(c.says), std::string::npos)
             << "--notify \"" << c.value << "\" gave: " << refusal;
@@ -179,8 +187,10 @@ TEST_F(NotifyConfigTest, EverySecretFileMustBePrivateAndNoLink) {
     Write("shared.token", "tk_ntfy\n", 0644);
     Write("open.token", "tk_ntfy\n", 0666);
     Write("shared.credentials", "alerts@example.com\ns3cret pass\n", 0640);
-    std::filesystem::create_symlink(File("smtp.credentials"), File("linked.credentials"));
-    std::filesystem::create_symlink(File("ntfy.token"), File("linked.token"));
+    if (!kOnWindows) {
+        std::filesystem::create_symlink(File("smtp.credentials"), File("linked.credentials"));
+        std::filesystem::create_symlink(File("ntfy.token"), File("linked.token"));
+    }
     const std::string webhook = "webhook url=https://x.example token_file=";
     const std::string mail =
         "smtp url=smtps://mail.example from=a@b.example to=c@d.example credentials_file=";
@@ -195,6 +205,7 @@ TEST_F(NotifyConfigTest, EverySecretFileMustBePrivateAndNoLink) {
         {mail + File("linked.credentials"), "符号链接"},
     };
     for (const auto& c : cases) {
+        if (kOnWindows) continue;
         const std::string refusal = FlagRefusal(c.value);
         EXPECT_NE(refusal.find(c.says), std::string::npos) << c.value << " gave: " << refusal;
         // Nothing of the secrets is shown.
@@ -204,6 +215,10 @@ TEST_F(NotifyConfigTest, EverySecretFileMustBePrivateAndNoLink) {
     // The same files kept private are taken.
     EXPECT_EQ(FlagRefusal(webhook + File("ntfy.token")), "");
     EXPECT_EQ(FlagRefusal(mail + File("smtp.credentials")), "");
+    if (kOnWindows) {
+        GTEST_SKIP() << "the files others can read: " << kNoFileModes
+                     << "; the links: " << kNoSymbolicLinks;
+    }
 }
 
 TEST_F(NotifyConfigTest, BadTomlIsRefusedWithTheFileAndChannel) {
@@ -226,6 +241,7 @@ TEST_F(NotifyConfigTest, BadTomlIsRefusedWithTheFileAndChannel) {
          "只取一个值"},
     };
     for (const auto& c : cases) {
+        if (kOnWindows && c.text.find("\"desktop\"") != std::string::npos) continue;
         const std::string refusal = TomlRefusal(c.text);
         EXPECT_NE(refusal.find(c.says), std::string::npos) << c.text << "gave: " << refusal;
         EXPECT_EQ(refusal.rfind("prixolo.toml", 0), 0u) << refusal;

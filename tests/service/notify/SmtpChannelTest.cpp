@@ -3,10 +3,6 @@
 
 #include "service/notify/SmtpChannel.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "service/notify/AlertMessage.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSockets.h"
 
 namespace prixolo::service {
@@ -45,7 +42,7 @@ class ScriptedSmtpServer {
     ~ScriptedSmtpServer() {
         stopping_ = true;
         thread_.join();
-        ::close(listener_);
+        CloseSocket(listener_);
     }
 
     std::string Url(const char* scheme = "smtp") const {
@@ -63,8 +60,7 @@ class ScriptedSmtpServer {
   private:
     bool WaitReadable(int socket) const {
         for (int waited = 0; waited < 5000 && !stopping_; waited += 50) {
-            pollfd entry{socket, POLLIN, 0};
-            if (::poll(&entry, 1, 50) > 0) return true;
+            if (prixolo::WaitReadable(socket, 50)) return true;
         }
         return false;
     }
@@ -74,7 +70,8 @@ class ScriptedSmtpServer {
         while (pending.find("\r\n") == std::string::npos) {
             if (!WaitReadable(socket)) return false;
             char buffer[4096];
-            const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+            const long got = ReceiveNow(socket, buffer, sizeof buffer);
+            if (got == kSocketWouldBlock) continue;
             if (got <= 0) return false;
             pending.append(buffer, static_cast<std::size_t>(got));
         }
@@ -85,14 +82,22 @@ class ScriptedSmtpServer {
     }
 
     static void Send(int socket, const std::string& text) {
-        ::send(socket, text.data(), text.size(), MSG_NOSIGNAL);
+        std::size_t sent = 0;
+        while (sent < text.size()) {
+            const long put = SendNow(socket, text.data() + sent, text.size() - sent);
+            if (put == kSocketFailed || (put == kSocketWouldBlock && !WaitWritable(socket, 5000))) {
+                return;
+            }
+            if (put > 0) sent += static_cast<std::size_t>(put);
+        }
     }
 
     void Converse(int socket) {
         if (manner_ == Manner::NeverGreets) {
             while (!stopping_ && WaitReadable(socket)) {
                 char buffer[256];
-                if (::recv(socket, buffer, sizeof buffer, 0) <= 0) break;
+                const long got = ReceiveNow(socket, buffer, sizeof buffer);
+                if (got == 0 || got == kSocketFailed) break;
             }
             return;
         }
@@ -138,12 +143,11 @@ class ScriptedSmtpServer {
 
     void Serve() {
         while (!stopping_) {
-            pollfd entry{listener_, POLLIN, 0};
-            if (::poll(&entry, 1, 50) <= 0) continue;
-            const int socket = ::accept(listener_, nullptr, nullptr);
+            if (!prixolo::WaitReadable(listener_, 50)) continue;
+            const int socket = AcceptConnection(listener_);
             if (socket < 0) continue;
             Converse(socket);
-            ::close(socket);
+            CloseSocket(socket);
         }
     }
 
@@ -211,22 +215,10 @@ const char* const kMailBody =
 // Beijing time for the mail's local time, whatever zone the machine is in.
 class SmtpChannelTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        if (const char* zone = std::getenv("TZ")) savedZone_ = zone;
-        ::setenv("TZ", "CST-8", 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        if (savedZone_) {
-            ::setenv("TZ", savedZone_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
+    void SetUp() override { environment_.Set("TZ", "CST-8"); }
 
   private:
-    std::optional<std::string> savedZone_;
+    ScopedEnvironment environment_;
 };
 
 TEST_F(SmtpChannelTest, MailTextIsComplete) {

@@ -10,6 +10,7 @@
 #include "service/store/SqliteStore.h"
 #include "tests/service/PointsText.h"
 #include "tests/service/ScratchDir.h"
+#include "tests/service/WindowsSkips.h"
 #include "tests/service/store/StoreSuite.h"
 
 using namespace std::chrono_literals;
@@ -470,6 +471,7 @@ TEST(SqliteStoreTest, ManyWritesKeepTheWriteAheadLogSmall) {
 
 // A store file deleted or replaced under a running service would take writes no one sees again.
 TEST(SqliteStoreTest, ADeletedOrReplacedFileIsUnhealthyAndRefusesWrites) {
+    if (kOnWindows) GTEST_SKIP() << kNoDeletingOpenFiles;
     const std::vector<std::pair<const char*, void (*)(const std::string&)>> mishaps = {
         {"deleted", [](const std::string& path) { std::filesystem::remove(path); }},
         {"replaced",

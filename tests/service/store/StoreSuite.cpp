@@ -33,16 +33,11 @@ void StoreSuite::SetUp() {
         const std::string reason = GetParam().unavailable();
         if (!reason.empty()) GTEST_SKIP() << reason;
     }
-    std::random_device random;
-    scratchDir_ = (std::filesystem::temp_directory_path() /
-                   ("prixolo-store-" + std::to_string(random()) + std::to_string(random())))
-                      .string();
-    std::filesystem::create_directories(scratchDir_);
+    scratch_ = std::make_unique<ScratchDir>();
+    scratchDir_ = scratch_->Path();
 }
 
-void StoreSuite::TearDown() {
-    if (!scratchDir_.empty()) std::filesystem::remove_all(scratchDir_);
-}
+void StoreSuite::TearDown() { scratch_.reset(); }
 
 std::string StoreBackendName(const ::testing::TestParamInfo<StoreBackend>& info) {
     return info.param.name;

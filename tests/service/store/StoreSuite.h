@@ -14,6 +14,7 @@
 #include <string>
 
 #include "service/store/Store.h"
+#include "tests/service/ScratchDir.h"
 
 namespace prixolo::service {
 
@@ -31,6 +32,7 @@ class StoreSuite : public ::testing::TestWithParam<StoreBackend> {
     void TearDown() override;
     std::unique_ptr<Store> Open() { return GetParam().open(scratchDir_); }
 
+    std::unique_ptr<ScratchDir> scratch_;
     std::string scratchDir_;
 };
 

@@ -1,6 +1,12 @@
 #include "tests/service/support/FakeShop.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <filesystem>
+#else
 #include <iconv.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +32,22 @@ using namespace std::chrono_literals;
 constexpr std::size_t kHugeBytes = 50u << 20;
 constexpr auto kLongestStall = 10s;
 
+#ifdef _WIN32
+// Code page 936 is GBK.
+std::string ToGbk(const std::string& utf8) {
+    const std::wstring wide = std::filesystem::u8path(utf8).wstring();
+    if (wide.empty()) return {};
+    const int size =
+        WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                            nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    BOOL lost = FALSE;
+    WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                        out.data(), size, nullptr, &lost);
+    if (size == 0 || lost) throw std::runtime_error("not encodable in GBK");
+    return out;
+}
+#else
 std::string ToGbk(const std::string& utf8) {
     const iconv_t converter = iconv_open("GBK", "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no GBK encoder");
@@ -40,6 +62,7 @@ std::string ToGbk(const std::string& utf8) {
     out.resize(out.size() - outLeft);
     return out;
 }
+#endif
 
 std::string QueryText(const httplib::Request& request) {
     std::string query;
