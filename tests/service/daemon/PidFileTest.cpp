@@ -1,25 +1,34 @@
 #include "service/daemon/PidFile.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 
 #include "tests/service/ScratchDir.h"
+#include "tests/service/ServiceProcess.h"
 
 namespace prixolo::service {
 namespace {
 
 // A pid that named a process a moment ago and names none now.
 pid_t DeadPid() {
+#ifdef _WIN32
+    return EndedProcessId();
+#else
     const pid_t pid = fork();
     if (pid == 0) _exit(0);
     int status = 0;
     waitpid(pid, &status, 0);
     return pid;
+#endif
 }
 
 TEST(PidFile, WritesAndReadsBackOnlyForALiveServiceProcess) {
@@ -67,6 +76,9 @@ TEST(PidFile, RemovesOnlyItsOwnFile) {
 TEST(PidFile, ZombiesAndEndedProcessesAreNotAlive) {
     EXPECT_TRUE(ProcessAlive(getpid()));
     EXPECT_FALSE(ProcessAlive(DeadPid()));
+#ifdef _WIN32
+    GTEST_SKIP() << "the zombie: Windows has none, an ended process is ended";
+#else
     const pid_t zombie = fork();
     if (zombie == 0) _exit(0);
     // Not reaped yet: a zombie until waitpid, which is how `stop` sees a service whose parent
@@ -75,6 +87,7 @@ TEST(PidFile, ZombiesAndEndedProcessesAreNotAlive) {
     EXPECT_FALSE(ProcessAlive(zombie));
     int status = 0;
     waitpid(zombie, &status, 0);
+#endif
 }
 
 }  // namespace
