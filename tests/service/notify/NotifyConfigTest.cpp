@@ -112,8 +112,7 @@ TEST_F(NotifyConfigTest, FlagValuesTakeTheSameKeys) {
     // On Windows the desktop channel is refused, as the tray's job; the cases below that
     // would reach past that refusal are Linux's.
     if (kOnWindows) {
-        EXPECT_NE(FlagRefusal("desktop").find("the program's tray shows the alerts"),
-                  std::string::npos);
+        EXPECT_NE(FlagRefusal("desktop").find("提醒由程序的托盘显示"), std::string::npos);
     } else {
         EXPECT_TRUE(std::holds_alternative<DesktopSettings>(NotifyChannelFromFlag("desktop")));
     }
