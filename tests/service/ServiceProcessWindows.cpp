@@ -1,7 +1,8 @@
 #include "tests/service/ServiceProcess.h"
 
-#include <psapi.h>
 #include <windows.h>
+// After windows.h:
+#include <psapi.h>
 
 #include <chrono>
 #include <filesystem>
