@@ -54,7 +54,7 @@ if compgen -G "build-windows-i686/Prixolo-*-i686/prixolo-service.exe" >/dev/null
     run_step "the Windows price service under Wine (scripts/windows-service-check.sh)" \
         bash scripts/windows-service-check.sh i686
     run_step "the Windows installer (scripts/windows-package.sh)" bash scripts/windows-package.sh i686
-    run_step "the Windows installer under Wine: install, a lookup with the installed program and service, uninstall (scripts/windows-package-check.sh)" \
+    run_step "the Windows installer under Wine: install, a lookup, a watch and its tray alert with the installed program and service, uninstall (scripts/windows-package-check.sh)" \
         bash scripts/windows-package-check.sh i686
 else
     echo "test.sh: no Windows build here, so the Windows price service is not checked under Wine"

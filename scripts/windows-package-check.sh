@@ -5,7 +5,8 @@
 # folder and running; then uninstalls silently and compares the prefix's files and registry with
 # those before the install (the user's price history in %LOCALAPPDATA%\Prixolo, kept by a silent
 # uninstall, aside). Between the two, tests/windows/e2e/installed_lookup.sh looks an item up with
-# the installed program and service on an Xvfb display of this script's own. Everything runs in
+# the installed program and service on an Xvfb display of this script's own, watches one, sees
+# the alert for its price cut in the tray and the service collect on after the window closed. Everything runs in
 # a network namespace of its own (as root), so the service's fixed 127.0.0.1:18080 is free
 # whatever else runs on this machine; without one the lookup is skipped with the reason. Wine
 # and the display are stopped on every way out.
@@ -82,7 +83,7 @@ done
 check "the service runs after the install" \
     bash -c "timeout 60 wine '$installed/prixolo-service.exe' status >'$work/status.txt' 2>&1 </dev/null"
 if [[ -n ${PRIXOLO_IN_OWN_NETWORK:-} && -n $start_menu_link ]]; then
-    check "a lookup through the installed service, the program started from the Start-menu shortcut" \
+    check "a lookup, a watch and its alert in the tray through the installed service, the program started from the Start-menu shortcut" \
         env PRIXOLO_INSTALL_STARTED_NS="$started" bash tests/windows/e2e/installed_lookup.sh \
         "$installed" "$start_menu_link" "$work/lookup" ${PRIXOLO_INSTALLED_SCREENSHOT:+"$PRIXOLO_INSTALLED_SCREENSHOT"}
 else

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# A lookup with Prixolo as the installer left it under Wine: the program started from the
-# Start-menu shortcut's target, a JD link typed into it, the lookup answered by the installed
-# prixolo-service.exe, which the program starts itself since nothing answers on its built-in
-# loopback host, and which collects the item from a stand-in JD on 127.0.0.1 (a real saved page
-# and price answer); the price lines must be drawn (pixels of the screen) and the service must
-# still run after the window is closed.
+# A lookup, a watch and an alert with Prixolo as the installer left it under Wine: the program
+# started from the Start-menu shortcut's target, a JD link typed into it, the lookup answered by
+# the installed prixolo-service.exe, which the program starts itself since nothing answers on its
+# built-in loopback host, and which collects the item from a stand-in JD on 127.0.0.1 (a real
+# saved page and price answer); the price lines must be drawn (pixels of the screen) and the
+# service must still run after the window is closed.
+#
+# Then the user runs the service by hand with a short interval, starts the program again, looks
+# up a second item and watches it through 关注 with a target price; the stand-in's price falls
+# below it, the service raises the alert, the program takes it and the tray's message comes up
+# with its text drawn; after the window closes again the service goes on collecting the item.
 #
 # The service the installer enabled is stopped first, and the rules beside it are pointed at the
 # stand-in (the shipped ones name the real shops, which this case must not reach).
@@ -14,7 +19,8 @@
 # Run by scripts/windows-package-check.sh after its silent install, in the network namespace,
 # Wine prefix and Xvfb display it set up (DISPLAY, PRIXOLO_SCREEN_FILE). With
 # PRIXOLO_INSTALL_STARTED_NS (date +%s%N at the install's start) it also prints the time from
-# there to the first shown record.
+# there to the first shown record. Every wait is bounded; a failure keeps the screen as
+# WORK_FOLDER/failed.png, the tray's message is kept as WORK_FOLDER/tray-message.png.
 set -euo pipefail
 installed=$1
 shortcut=$2
@@ -23,6 +29,9 @@ screenshot=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 shop_port=18081
 link=https://item.jd.com/3888216.html
+watched_sku=100012043978
+watched_link=https://item.jd.com/$watched_sku.html
+price_file=$work/price-cut.txt
 service=$installed/prixolo-service.exe
 mkdir -p "$work"
 
@@ -46,6 +55,20 @@ fail() {
 source "$here/main_window.sh"
 milliseconds() { echo $(($(date +%s%N) / 1000000)); }
 service_status() { timeout 60 wine "$service" status </dev/null >"$work/status.txt" 2>&1; }
+api() { curl -sf --max-time 10 "$@"; }
+watches() { api --get --data-urlencode "link=$watched_link" http://127.0.0.1:18080/api/v1/watches || true; }
+watched() { watches | grep -q '"target_price":"100.00"'; }
+alerts() { api 'http://127.0.0.1:18080/api/v1/alerts?after=0&limit=100' || true; }
+alerted() { alerts | grep -q '"kind":"below_target"'; }
+claimed() { alerts | grep -q '"kind":"below_target".*"shown":true'; }
+# The tray's balloon: a window the system's tray (Wine's explorer.exe) opens beside its own.
+tray_windows() { xdotool search --onlyvisible --classname '^explorer\.exe$' 2>/dev/null | sort; }
+balloon_shown() {
+    balloon=$(comm -13 <(echo "$tray_windows_before") <(tray_windows) | head -n 1)
+    [[ -n $balloon ]]
+}
+collections() { grep -c "^GET /p.3.cn/prices/mgets?skuIds=J_$watched_sku " "$work/shop.log"; }
+collected_again() { (($(collections) > looks)); }
 
 # The shortcut's target, working folder and arguments, as the shell would start them.
 mapfile -t link_fields < <(python3 "$here/shortcut.py" "$shortcut")
@@ -56,7 +79,8 @@ target=$(winepath -u "${link_fields[0]}" 2>/dev/null)
 start_in=$(winepath -u "${link_fields[1]:-$(dirname "${link_fields[0]}")}" 2>/dev/null)
 
 touch "$work/shop.log"
-python3 "$here/stand_in_shop.py" 127.0.0.1 "$shop_port" "$work/shop.log" &
+rm -f "$price_file"
+python3 "$here/stand_in_shop.py" 127.0.0.1 "$shop_port" "$work/shop.log" "$price_file" &
 shop_pid=$!
 wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$shop_port" 2>/dev/null || fail "the stand-in shop did not listen"
 
@@ -87,7 +111,7 @@ wait_for 30 grep -q '^GET /p.3.cn/prices/mgets?skuIds=J_3888216 ' "$work/shop.lo
 drawn() { (($(ink) > before + 150)); }
 wait_for 30 drawn || fail "no price lines drawn in the price list ($(ink) ink pixels, $before before)"
 shown=$(milliseconds)
-after=$(ink)
+lookup_ink="$before -> $(ink)"
 # What the service answered: the page's title and the answer's price, from the installed service.
 answer=$(curl -sf --max-time 30 "http://127.0.0.1:18080/ext/productLinkSearch?group=items,prices&link=http://item.jd.com/3888216.html") ||
     fail "the installed service does not answer on 127.0.0.1:18080"
@@ -107,7 +131,50 @@ program_pid=
 service_status || fail "the service does not run after the program closed: $(cat "$work/status.txt")"
 grep -q '跟踪商品: 1' "$work/status.txt" || fail "the service does not track the item: $(cat "$work/status.txt")"
 
-echo "installed lookup: ink $before -> $after, the record shown $((shown - asked)) ms after the click"
+# The watch list and an alert: the user runs the service by hand with a short interval (the
+# program and the Startup shortcut start it with the default of hours), so an item is looked at
+# again seconds after each look; the program, started again, finds it answering.
+timeout 60 wine "$service" stop </dev/null >"$work/stop.txt" 2>&1 ||
+    fail "the service did not stop: $(cat "$work/stop.txt")"
+timeout 60 wine "$service" serve --detach --interval 3 </dev/null >"$work/serve.txt" 2>&1 ||
+    fail "the service did not start with a short interval: $(cat "$work/serve.txt")"
+(cd "$start_in" && exec wine "$target") >>"$work/program.log" 2>&1 &
+program_pid=$!
+find_main_window
+before=$(ink)
+type_link_and_query "$watched_link"
+wait_for 60 grep -q "^GET /item.jd.com/$watched_sku.html" "$work/shop.log" ||
+    fail "the service did not fetch the second item's page"
+wait_for 30 drawn || fail "no price lines drawn for the second item ($(ink) ink pixels, $before before)"
+watch_shown_item 100.00
+wait_for 30 watched || fail "the service has no watch of the item with the target 100.00: $(watches)"
+tray_windows_before=$(tray_windows)
+echo 99.00 >"$price_file"
+cut=$(milliseconds)
+wait_for 60 alerted || fail "the service raised no alert for the price cut: $(alerts)"
+raised=$(milliseconds)
+# The program asks for new alerts once a minute, and claims those it shows.
+wait_for 90 claimed || fail "the program did not take the alert within 90 s: $(alerts)"
+wait_for 30 balloon_shown || fail "no tray message came up for the alert"
+told=$(milliseconds)
+eval "$(xdotool getwindowgeometry --shell "$balloon" | sed 's/^/balloon_/')"
+balloon_box=("$balloon_X" "$balloon_Y" "$balloon_WIDTH" "$balloon_HEIGHT")
+# Its title and text drawn: the item's name and "已降到目标价:129.00元 → 99.00元".
+sleep 0.5
+balloon_ink=$(python3 "$here/screen.py" count "$PRIXOLO_SCREEN_FILE" "${balloon_box[@]}")
+((balloon_ink > 300)) || fail "the tray message shows no text ($balloon_ink ink pixels in ${balloon_box[*]})"
+python3 "$here/screen.py" png "$PRIXOLO_SCREEN_FILE" "${balloon_box[@]}" "$work/tray-message.png"
+
+# Closed again, the service goes on collecting the watched item.
+close_main_window
+wait_for 30 bash -c "! kill -0 $program_pid 2>/dev/null" || fail "the program did not end after Alt+F4"
+program_pid=
+looks=$(collections)
+wait_for 30 collected_again ||
+    fail "the service stopped collecting after the program closed"
+service_status || fail "the service does not run after the program closed: $(cat "$work/status.txt")"
+echo "installed lookup: ink $lookup_ink, the record shown $((shown - asked)) ms after the click"
+echo "installed watch: the alert raised $((raised - cut)) ms after the price cut, shown in the tray $((told - raised)) ms later ($balloon_ink ink pixels)"
 if [[ -n ${PRIXOLO_INSTALL_STARTED_NS:-} ]]; then
     echo "installed lookup: from the silent install's start to the first shown record: $((shown - PRIXOLO_INSTALL_STARTED_NS / 1000000)) ms"
 fi

@@ -40,6 +40,21 @@ type_link_and_query() {
     xdotool mousemove --sync "$((left + 546 + 37))" "$((top + 244 + 12))" click 1
 }
 
+# Clicks 关注 and, in the dialog that opens, types the target price and presses Enter for 确定.
+watch_shown_item() {
+    xdotool mousemove --sync "$((left + 546 + 37))" "$((top + 176 + 12))" click 1
+    local dialog
+    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^关注商品$' | head -n 1) ||
+        fail "the watch dialog did not come up"
+    eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/dialog_/')"
+    xdotool mousemove --sync "$((dialog_X + dialog_WIDTH / 2))" "$((dialog_Y + 40))" click 1
+    sleep 0.3
+    xdotool type --delay 30 "$1"
+    xdotool key Return
+    wait_for 30 bash -c "! xdotool search --onlyvisible --name '^关注商品\$' >/dev/null" ||
+        fail "the watch dialog did not close after 确定"
+}
+
 # Closes the window as a user does from the keyboard: a click into the price list, which takes
 # no action, for the focus, then Alt+F4.
 close_main_window() {
