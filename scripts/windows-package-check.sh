@@ -6,7 +6,9 @@
 # those before the install (the user's price history in %LOCALAPPDATA%\Prixolo, kept by a silent
 # uninstall, aside). Between the two, tests/windows/e2e/installed_lookup.sh looks an item up with
 # the installed program and service on an Xvfb display of this script's own, watches one, sees
-# the alert for its price cut in the tray and the service collect on after the window closed. Everything runs in
+# the alert for its price cut in the tray and the service collect on after the window closed;
+# then it installs over the running program and uninstalls with it running, both silently, which
+# must close it first. Everything runs in
 # a network namespace of its own (as root), so the service's fixed 127.0.0.1:18080 is free
 # whatever else runs on this machine; without one the lookup is skipped with the reason. Wine
 # and the display are stopped on every way out.
@@ -89,10 +91,36 @@ if [[ -n ${PRIXOLO_IN_OWN_NETWORK:-} && -n $start_menu_link ]]; then
 else
     echo "windows-package-check: SKIPPED the installed lookup: it needs a network namespace of its own (root) for the price host 127.0.0.1:18080"
 fi
+# A running Prixolo neither stops an update or the uninstall nor keeps its files from them: run
+# silently, both close its window as the user would (a user is asked to close it instead).
+program_pid=
+start_program() {
+    (cd "$installed" && exec wine "$installed/prixolo.exe") >>"$work/program.log" 2>&1 </dev/null &
+    program_pid=$!
+    timeout 90 xdotool search --sync --onlyvisible --name '^PrixoloV0\.0\.2$' >/dev/null
+}
+program_ended() {
+    local tries
+    for tries in $(seq 150); do
+        kill -0 "$program_pid" 2>/dev/null || return 0
+        sleep 0.2
+    done
+    return 1
+}
+if [[ -n ${PRIXOLO_IN_OWN_NETWORK:-} ]]; then
+    check "the program comes up before the update" start_program
+    check "a silent install over the running program ends" timeout 180 wine "$setup" /S
+    check "the install closed the running program" program_ended
+    check "the updated program is installed" test -f "$installed/prixolo.exe" -a -f "$installed/uninstall.exe"
+    check "the service runs after the update" \
+        bash -c "timeout 60 wine '$installed/prixolo-service.exe' status >'$work/status.txt' 2>&1 </dev/null"
+    check "the program comes up before the uninstall" start_program
+fi
 check "the silent uninstall ends" timeout 180 wine "$installed/uninstall.exe" /S
 # The uninstaller runs from a copy in the temporary folder; wait for it.
 timeout 120 wineserver -w || true
 snapshot "$work/after"
+[[ -z $program_pid ]] || check "the uninstall closed the running program" program_ended
 check "no file is left behind" diff "$work/before.files" "$work/after.files"
 check "no registry entry is left behind" diff "$work/before.registry" "$work/after.registry"
 

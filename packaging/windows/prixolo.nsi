@@ -9,6 +9,7 @@ RequestExecutionLevel user
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include WinMessages.nsh
 
 Name "Prixolo"
 OutFile "${OUTFILE}"
@@ -20,6 +21,10 @@ InstallDir "$LOCALAPPDATA\Programs\Prixolo"
     !define ALL_USERS_FOLDER "$PROGRAMFILES\Prixolo"
 !endif
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Prixolo"
+; The main window's title, which every version of the program has had.
+!define MAIN_WINDOW_TITLE "PrixoloV0.0.2"
+; The exit code when a running Prixolo could not be closed: nothing was changed.
+!define EXIT_PROGRAM_RUNNING 3
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=2052 "ProductName" "Prixolo"
@@ -51,6 +56,77 @@ Var AllUsers
     ${EndIf}
 !macroend
 
+;  A running prixolo.exe keeps its files and the DLLs it loaded: they could be neither replaced
+; nor removed, and an update or uninstall would leave a broken or half-removed folder behind. So
+; before either, the user is asked to close it (retry or cancel); a silent run closes its window
+; as the user would (WM_CLOSE) and, should it not end, quits with EXIT_PROGRAM_RUNNING having
+; changed nothing.
+!macro ProgramFunctions un
+; $R0: 1 while Prixolo runs: its main window is there, or the installed prixolo.exe is in use (a
+; program that is starting or has only a message box up), which Windows does not let us open.
+Function ${un}ProgramRunning
+    StrCpy $R0 0
+    FindWindow $R1 "" "${MAIN_WINDOW_TITLE}"
+    ${If} $R1 <> 0
+        StrCpy $R0 1
+        Return
+    ${EndIf}
+    ${IfNot} ${FileExists} "$INSTDIR\prixolo.exe"
+        Return
+    ${EndIf}
+    ClearErrors
+    FileOpen $R1 "$INSTDIR\prixolo.exe" a
+    ${If} ${Errors}
+        StrCpy $R0 1
+    ${Else}
+        FileClose $R1
+    ${EndIf}
+FunctionEnd
+
+; Closes every main window of Prixolo and waits up to 20 s for the program to end.
+Function ${un}CloseProgramWindows
+    StrCpy $R2 0
+    ${Do}
+        FindWindow $R1 "" "${MAIN_WINDOW_TITLE}"
+        ${If} $R1 <> 0
+            SendMessage $R1 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+        ${EndIf}
+        Call ${un}ProgramRunning
+        ${If} $R0 == 0
+        ${OrIf} $R2 >= 40
+            Return
+        ${EndIf}
+        Sleep 500
+        IntOp $R2 $R2 + 1
+    ${Loop}
+FunctionEnd
+
+Function ${un}CloseRunningProgram
+    ${Do}
+        Call ${un}ProgramRunning
+        ${If} $R0 == 0
+            Return
+        ${EndIf}
+        ${If} ${Silent}
+            Call ${un}CloseProgramWindows
+            ${If} $R0 == 0
+                Return
+            ${EndIf}
+            SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+            Quit
+        ${EndIf}
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+            "Prixolo 正在运行。$\n$\n请先关闭 Prixolo(包括托盘图标菜单中的“退出”),然后点“重试”;点“取消”退出,不做任何更改。" \
+            IDRETRY again
+        SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+        Quit
+        again:
+    ${Loop}
+FunctionEnd
+!macroend
+!insertmacro ProgramFunctions ""
+!insertmacro ProgramFunctions "un."
+
 Function .onInit
     !insertmacro ChooseScope
     ${If} $AllUsers == 1
@@ -60,10 +136,16 @@ FunctionEnd
 
 Function un.onInit
     !insertmacro ChooseScope
+    Call un.CloseRunningProgram
 FunctionEnd
 
 Section "Prixolo" SecProgram
     SectionIn RO
+    ; Over an installed Prixolo: its files must not be in use.
+    Call CloseRunningProgram
+    ${If} ${FileExists} "$INSTDIR\prixolo-service.exe"
+        ExecWait '"$INSTDIR\prixolo-service.exe" stop' $0
+    ${EndIf}
     SetOutPath "$INSTDIR"
     File /r "${FOLDER}\*.*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
