@@ -15,7 +15,7 @@ export PRIXOLO_WINDOWS_PREFIX
 PRIXOLO_WINDOWS_PREFIX=$(bash scripts/windows-build.sh "$arch" prixolo_lookup_tests \
     prixolo_windows_tests prixolo_service_tests prixolo_service_api_tests \
     prixolo_service_collect_tests prixolo_service_deliver_tests prixolo_service_notify_tests \
-    prixolo_service_verdict_tests prixolo_service_watch_tests | tail -n 1)
+    prixolo_service_verdict_tests prixolo_service_watch_tests prixolo_watch_client_tests | tail -n 1)
 build=build-windows-$arch
 
 export WINEPREFIX=$PWD/$build/wine
