@@ -83,14 +83,15 @@ Function ${un}ProgramRunning
     ${EndIf}
 FunctionEnd
 
-; Closes every main window of Prixolo and waits up to 20 s for the program to end.
+; Asks Prixolo's main window to close and waits up to 20 s for the program to end; one that does
+; not answer holds the wait up for at most 5 s more.
 Function ${un}CloseProgramWindows
+    FindWindow $R1 "" "${MAIN_WINDOW_TITLE}"
+    ${If} $R1 <> 0
+        SendMessage $R1 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+    ${EndIf}
     StrCpy $R2 0
     ${Do}
-        FindWindow $R1 "" "${MAIN_WINDOW_TITLE}"
-        ${If} $R1 <> 0
-            SendMessage $R1 ${WM_CLOSE} 0 0 /TIMEOUT=5000
-        ${EndIf}
         Call ${un}ProgramRunning
         ${If} $R0 == 0
         ${OrIf} $R2 >= 40
