@@ -131,27 +131,52 @@ build_cmake() { # name source-dir build-dir extra-args...
     cmake --install "$dir" --strip >>"$logs/$name.log" 2>&1
 }
 
-# Qt's feature set: what the program and its modules use (Core, Gui, Widgets, Network with
-# Schannel, Test, Concurrent; JPEG, GIF and ICO pictures; the windowsvista style), nothing else.
-# Debian's tarball has no wintab.h, hence no tablet events. Changing this rebuilds all of qtbase.
+# Qt's feature set: what the program, its modules and its Windows tests use (Core, Gui, Widgets,
+# Network with Schannel, Test; JPEG, GIF and ICO pictures; the windowsvista and Fusion styles,
+# style sheets, accessibility), nothing else: on two cores these libraries are most of the Windows
+# part's time, and qtbase most of that. Off, and why:
+# - Concurrent, SQL, printing, PDF, D-Bus, Xml, OpenGL, Vulkan, Direct2D, FreeType: unused; the
+#   Windows font engine draws the text.
+# - Markdown and ODF text, undo stacks, TUIO touch, and the widgets nothing of ours creates: dock
+#   widgets, MDI areas, wizards, the colour, font, progress and error dialogs, calendars and date
+#   edits, text browsers, the item widgets, column views, LCD numbers, dials, key sequence edits,
+#   undo views, tool boxes, command link buttons, splash screens, data widget mappers and syntax
+#   highlighters. A class that is left out is a compile error, so the program's build shows
+#   none of them is needed. Main windows, tool bars, tab bars and input dialogs stay: Qt 6.4's
+#   own sources and its windowsvista style do not build without them.
+# - ICU and zstd: GBK goes through code page 936, and rcc runs with --no-zstd.
+# - Tablet events: Debian's tarball has no wintab.h.
+# Neither the optimisation level nor precompiled headers are a lever: Qt builds at -O2 already
+# (-Os saved 4%), and without its precompiled headers it took 10% longer.
+# Changing this rebuilds all of qtbase.
+qt_off_features=(tabletevent icu zstd openssl sql printsupport dbus xml opengl dynamicgl vulkan
+    direct2d directwrite3 freetype concurrent pdf textmarkdownreader textmarkdownwriter
+    textodfwriter undocommand undostack undogroup tuiotouch
+    dockwidget mdiarea wizard colordialog fontdialog
+    fontcombobox errormessage progressdialog calendarwidget datetimeedit textbrowser
+    tablewidget treewidget listwidget columnview lcdnumber dial keysequenceedit undoview toolbox
+    commandlinkbutton splashscreen datawidgetmapper syntaxhighlighter
+    system_zlib system_pcre2 system_png system_jpeg system_harfbuzz androiddeployqt)
+
 build_qtbase() {
+    local off=()
+    for f in "${qt_off_features[@]}"; do off+=("-DFEATURE_$f=OFF"); done
     build_cmake qtbase "$(source_dir qt6-base)" "$work/qtbase" \
         -DBUILD_SHARED_LIBS=ON \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-        -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_openssl=OFF \
         -DFEATURE_schannel=ON -DFEATURE_network=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON \
-        -DFEATURE_concurrent=ON -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
-        -DFEATURE_xml=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
-        -DFEATURE_freetype=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
-        -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_harfbuzz=OFF \
-        -DFEATURE_androiddeployqt=OFF
+        "${off[@]}"
 }
 
+# Only the chart types the trend chart draws.
 build_qtcharts() {
     build_cmake qtcharts "$(source_dir qt6-charts)" "$work/qtcharts" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+        -DFEATURE_charts_spline_chart=OFF -DFEATURE_charts_bar_chart=OFF \
+        -DFEATURE_charts_pie_chart=OFF -DFEATURE_charts_boxplot_chart=OFF \
+        -DFEATURE_charts_candlestick_chart=OFF
 }
 
 build_libjpeg() {
@@ -205,6 +230,9 @@ build_pcre() {
     ) >"$logs/pcre.log" 2>&1
 }
 
+# curl keeps its protocols although we speak only HTTP(S) and SMTP(S): its URL parser refuses the
+# schemes of protocols left out, so the service would refuse an ftp:// address in other words
+# than on Linux, and they cost some 13 s of a 2-core build.
 build_curl() {
     say "building curl"
     local dir=$work/curl env
