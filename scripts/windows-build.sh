@@ -18,6 +18,14 @@ built=$(bash scripts/windows-toolchain.sh "$arch" | tail -n 1)
 # The folder's stable name, so that CMake's cached paths outlive a new recipe.
 prefix=$(dirname "$built")/$arch-current
 service_prefix=$(bash scripts/windows-service-libs.sh "$arch" | tail -n 1)
+# pkg-config's answers, which CMake keeps in its cache, name the libraries' hashed folders; after
+# a new recipe they name folders that are gone. Such a cache is made again (the objects stay).
+cache=build-windows-$arch/CMakeCache.txt
+if [[ -f $cache ]] && grep -oE "$(dirname "$built")/(service-)?$arch-[0-9a-f]{16}" "$cache" |
+    grep -qvx -e "$built" -e "$service_prefix"; then
+    echo "windows-build: the libraries' folders changed; configuring build-windows-$arch anew" >&2
+    rm -f "$cache"
+fi
 cmake --preset "windows-$arch" -DPRIXOLO_WINDOWS_PREFIX="$prefix" \
     -DPRIXOLO_WINDOWS_SERVICE_PREFIX="$service_prefix" >&2
 cmake --build --preset "windows-$arch" --target prixolo_windows_folder "$@" >&2
