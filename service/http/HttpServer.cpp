@@ -281,7 +281,15 @@ struct HttpServer::Impl {
         const tcp::endpoint endpoint(ip, address.port);
         try {
             acceptor.open(endpoint.protocol());
+#ifdef _WIN32
+            // Windows' SO_REUSEADDR would let another program bind this port too and take
+            // requests meant for us; exclusive use keeps the port ours, as one listener per port
+            // is on Linux.
+            acceptor.set_option(
+                asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true));
+#else
             acceptor.set_option(asio::socket_base::reuse_address(true));
+#endif
             acceptor.bind(endpoint);
             acceptor.listen(asio::socket_base::max_listen_connections);
         } catch (const boost::system::system_error& refused) {
