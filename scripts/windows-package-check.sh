@@ -16,7 +16,9 @@
 #   scripts/windows-package-check.sh [i686|x86_64]     (after scripts/windows-package.sh)
 #
 # PRIXOLO_INSTALLED_SCREENSHOT=FILE.png keeps a picture of the window after the lookup.
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which: set -e alone would end the script without a word.
+trap 'echo "windows-package-check.sh: failed (status $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/.."
 arch=${1:-i686}
 version=$(sed -n 's/^project(Prixolo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -58,7 +60,10 @@ snapshot() {
 }
 
 [[ -n ${PRIXOLO_IN_OWN_NETWORK:-} ]] && start_xvfb
-timeout 120 wineboot -i >/dev/null 2>&1
+if ! timeout 600 wineboot -i >/dev/null 2>&1; then
+    echo "windows-package-check.sh: making the Wine prefix failed or took over 600 s" >&2
+    exit 1
+fi
 timeout 30 wineserver -w || true
 snapshot "$work/before"
 started=$(date +%s%N)

@@ -10,7 +10,9 @@
 # 张三 are read as such (export, then import). Wine and the service are stopped on every way out.
 #
 #   scripts/windows-service-check.sh [i686|x86_64]     (after scripts/windows-build.sh)
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which: set -e alone would end the script without a word.
+trap 'echo "windows-service-check.sh: failed (status $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/.."
 arch=${1:-i686}
 version=$(sed -n 's/^project(Prixolo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -66,7 +68,10 @@ stop_everything() {
 }
 trap stop_everything EXIT
 
-timeout 120 wineboot -i >/dev/null 2>&1
+if ! timeout 600 wineboot -i >/dev/null 2>&1; then
+    echo "windows-service-check.sh: making the Wine prefix failed or took over 600 s" >&2
+    exit 1
+fi
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 database='sqlite:C:\张三\prices.sqlite'
 

@@ -6,7 +6,9 @@
 # up for the whole run; it and the display are stopped when the script ends, also on failure.
 #
 #   scripts/windows-test.sh [i686|x86_64]
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which: set -e alone would end the script without a word.
+trap 'echo "windows-test.sh: failed (status $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/.."
 arch=${1:-i686}
 source scripts/build-jobs.sh
@@ -35,14 +37,23 @@ trap stop_all EXIT
 start_xvfb
 
 rm -rf "$WINEPREFIX"
-timeout 180 wineboot -i >/dev/null 2>&1
+if ! timeout 600 wineboot -i >/dev/null 2>&1; then
+    echo "windows-test.sh: making the Wine prefix failed or took over 600 s" >&2
+    exit 1
+fi
 # The set-up's own server ends a few seconds after its last client.
-timeout 60 wineserver -w
+timeout 120 wineserver -w || timeout 20 wineserver -k || true
 # Kept up for the whole run, so that no test waits for a wineserver to start, and with Wine's
 # own background processes (services, the desktop) started here: both detached from CTest's
-# output pipes, which they would otherwise hold open after a test program has ended.
-setsid wineserver -p </dev/null >/dev/null 2>&1
-setsid timeout 120 wineboot </dev/null >/dev/null 2>&1
+# output pipes, which they would otherwise hold open after a test program has ended. A server
+# that is still ending holds the prefix for a moment on a busy machine, so the start is retried;
+# without it the tests start servers of their own, only slower.
+for _ in 1 2 3 4 5; do
+    setsid wineserver -p </dev/null >/dev/null 2>&1 && break
+    sleep 2
+done
+setsid timeout 300 wineboot </dev/null >/dev/null 2>&1 ||
+    echo "windows-test.sh: the prefix's first start did not end within 300 s; going on" >&2
 # And a first window, so that Wine's desktop process starts here as well rather than under the
 # first test that opens one.
 setsid timeout 120 scripts/wine-run.sh "$build/tests/lookup/prixolo_lookup_tests.exe" \
